@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "log/LogSink.h"
+#include "platform/SerialPort.h"
+
+namespace fennick {
+
+// Pin command codes of the "J" frames. The high nibble selects the signal, the low nibble
+// carries the new level in the same bit position.
+namespace pin {
+inline constexpr std::uint8_t kTdiLow = 0x10;
+inline constexpr std::uint8_t kTdiHigh = 0x11;
+inline constexpr std::uint8_t kTmsLow = 0x20;
+inline constexpr std::uint8_t kTmsHigh = 0x22;
+inline constexpr std::uint8_t kTckLow = 0x80;
+inline constexpr std::uint8_t kTckHigh = 0x88;
+inline constexpr std::uint8_t kSampleTdo = 0x40;
+inline constexpr std::uint8_t kStartCode = 0xFF;
+inline constexpr std::uint8_t kEndCode = 0x0F;
+}  // namespace pin
+
+inline constexpr std::uint8_t kBitBangLetter = 0x4A;  // "J"
+inline constexpr int kFrameBufferSize = 256;
+inline constexpr int kFrameHeaderSize = 2;
+inline constexpr int kMaxFrameLength = 255;
+inline constexpr std::size_t kFrameReplySize = 3;
+inline constexpr std::size_t kSampleReplySize = 3;
+inline constexpr std::uint8_t kSampleTdoMask = 0x04;  // bit 2 of the sample reply's third byte
+
+// Where a link message goes.
+enum class MessageTarget {
+    InfoLine,  // writeInfo(text, asLine = true)
+    InfoText,  // writeInfo(text, asLine = false)
+    Stdout,    // the process's standard output, as a line (never shown by the window)
+};
+
+struct LinkMessage {
+    std::string text;
+    MessageTarget target;
+};
+
+// What differs between the three engines that bit-bang the JTAG pins.
+struct BitBangVariant {
+    LinkMessage frameTimeout;
+    LinkMessage sampleTimeout;
+    int levelOnSampleTimeout;
+    bool startCodeSentAtOnce;  // alone in its own frame, or queued for the next frame
+    bool endCodeAlone;         // pending commands go out first, then 0x0F in a frame of its own
+
+    static BitBangVariant altera();
+    static BitBangVariant xsvf();
+    static BitBangVariant vme();
+};
+
+// The bit-bang frame layer: collects pin commands into "J" frames of at most 255 bytes,
+// sends a frame when it is full, when TDO is sampled or on request, and waits for the
+// adapter's 3-byte reply after each frame. Every wait is one read time-out of the port.
+class BitBangLink {
+public:
+    // `port` and `log` are borrowed; `log` may be null (messages to the information box
+    // are then dropped).
+    BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant);
+
+    void appendCommand(std::uint8_t code);
+    void sendFrame();
+    int readTDOBit();
+    void sendStartCode();
+    void sendEndCode();
+
+    // Drops pending commands without sending them.
+    void discardPending() { fill_ = kFrameHeaderSize; }
+    int pendingCount() const { return fill_ - kFrameHeaderSize; }
+
+    // Where Stdout messages go (standard output unless a test redirects them).
+    void setConsole(std::FILE* console) { console_ = console; }
+    void setLog(LogSink* log) { log_ = log; }
+    void setPort(SerialPort* port) { port_ = port; }
+
+    // Counts for progress and benchmarks.
+    std::uint64_t framesSent() const { return framesSent_; }
+    std::uint64_t frameTimeouts() const { return frameTimeouts_; }
+    std::uint64_t sampleTimeouts() const { return sampleTimeouts_; }
+
+private:
+    void report(const LinkMessage& message);
+
+    SerialPort* port_;
+    LogSink* log_;
+    BitBangVariant variant_;
+    std::FILE* console_ = stdout;
+    std::array<std::uint8_t, kFrameBufferSize> frame_{};
+    int fill_ = kFrameHeaderSize;
+    std::uint64_t framesSent_ = 0;
+    std::uint64_t frameTimeouts_ = 0;
+    std::uint64_t sampleTimeouts_ = 0;
+};
+
+}  // namespace fennick

@@ -1,0 +1,157 @@
+#include "platform/PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/PortNames.h"
+
+namespace fennick {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A write that the device does not take within this budget is cut short: a stalled or
+// unplugged adapter must never hang the job.
+constexpr long long kWriteTimeoutConstantMs = 1000;
+constexpr long long kWriteTimeoutPerByteMs = 1;
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void setModemLines(int fd, int lines, bool raise) {
+    // Pseudo-terminals have no modem lines; the call fails there and that is fine.
+    (void)ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
+}
+
+}  // namespace
+
+PosixSerialPort::~PosixSerialPort() { closeWithoutPulse(); }
+
+bool PosixSerialPort::open(const std::string& name) {
+    closeWithoutPulse();
+    const std::string path = devicePathForPort(name);
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {  // not a terminal device
+        ::close(fd);
+        return false;
+    }
+    // TIOCEXCL keeps other (non-root) programs out; the advisory lock also keeps out a
+    // second open by a program running as root, which TIOCEXCL does not stop.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    (void)ioctl(fd, TIOCEXCL);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    return true;
+}
+
+void PosixSerialPort::close() {
+    if (fd_ < 0) {
+        return;
+    }
+    setModemLines(fd_, TIOCM_RTS, true);
+    setModemLines(fd_, TIOCM_DTR, true);
+    pause(100);
+    setModemLines(fd_, TIOCM_DTR, false);
+    setModemLines(fd_, TIOCM_RTS, false);
+    pause(10);
+    closeWithoutPulse();
+}
+
+void PosixSerialPort::closeWithoutPulse() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    path_.clear();
+}
+
+std::size_t PosixSerialPort::read(std::uint8_t* buffer, std::size_t count) {
+    if (fd_ < 0 || count == 0) {
+        return 0;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(readTimeoutMs(count));
+    std::size_t got = 0;
+    while (got < count) {
+        pollfd p{fd_, POLLIN, 0};
+        int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (ready == 0) {
+            break;  // the total time-out has passed
+        }
+        if (p.revents & POLLIN) {
+            ssize_t n = ::read(fd_, buffer + got, count - got);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+        }
+        // Hang-up or error: the adapter is gone. Nothing more will arrive before the
+        // deadline, so waiting it out would only slow the job down.
+        break;
+    }
+    return got;
+}
+
+std::size_t PosixSerialPort::write(const std::uint8_t* data, std::size_t count) {
+    if (fd_ < 0 || count == 0) {
+        return 0;
+    }
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs +
+                                                 kWriteTimeoutPerByteMs * static_cast<long long>(count));
+    std::size_t sent = 0;
+    while (sent < count) {
+        ssize_t n = ::write(fd_, data + sent, count - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            break;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        int wait = remainingMs(deadline);
+        if (wait == 0 || ::poll(&p, 1, wait) <= 0 || (p.revents & (POLLERR | POLLHUP))) {
+            break;
+        }
+    }
+    return sent;
+}
+
+}  // namespace fennick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "platform/SerialPort.h"
+
+namespace fennick {
+
+// The adapter's port on a POSIX system: a tty device (or pseudo-terminal) put into raw
+// mode and taken exclusively. The baud rate is left as it is: the adapter is a USB CDC
+// device and ignores it.
+class PosixSerialPort : public SerialPort {
+public:
+    PosixSerialPort() = default;
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    bool open(const std::string& name) override;
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
+
+    std::size_t read(std::uint8_t* buffer, std::size_t count) override;
+    std::size_t write(const std::uint8_t* data, std::size_t count) override;
+
+    // The device path of the open port, empty when closed.
+    const std::string& devicePath() const { return path_; }
+
+private:
+    void closeWithoutPulse();
+
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace fennick

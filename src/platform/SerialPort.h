@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fennick {
+
+// The adapter's port as the engines see it.
+//
+// The worker owns one SerialPort object for the life of the program and opens and closes
+// it; engines borrow a pointer to the object and use whatever it holds at each transfer.
+// They never open or close it.
+//
+// Contract of every implementation:
+//  - open() replaces whatever was open (the old connection is dropped without the line
+//    pulse) and returns false when the port could not be opened, leaving it closed.
+//  - read(n) returns as soon as n bytes have arrived, or when readTimeoutMs(n) has passed
+//    since the call, with what arrived (possibly 0 bytes). It never returns more than n.
+//  - write() returns the number of bytes the port accepted.
+//  - A closed port reads 0 bytes at once and accepts no byte.
+//  - pause(ms) is the time base of every wait on the adapter (the exchanges sleep through
+//    it), so a test port can run in virtual time.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    virtual bool open(const std::string& name) = 0;
+    // Raises RTS and DTR, waits 100 ms, lowers both, waits 10 ms and closes. Modem-line
+    // errors are ignored (a pseudo-terminal has no modem lines). Does nothing when closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual std::size_t read(std::uint8_t* buffer, std::size_t count) = 0;
+    virtual std::size_t write(const std::uint8_t* data, std::size_t count) = 0;
+
+    virtual void pause(int milliseconds);
+
+    // Total read time-out for a read of `count` bytes: 100 ms plus 10 ms per byte.
+    static constexpr int kReadTimeoutConstantMs = 100;
+    static constexpr int kReadTimeoutPerByteMs = 10;
+    static constexpr long long readTimeoutMs(std::size_t count) {
+        return kReadTimeoutConstantMs + kReadTimeoutPerByteMs * static_cast<long long>(count);
+    }
+};
+
+}  // namespace fennick
