@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libwxgtk3.2-dev
+    srecord
     xvfb xauth fonts-noto-cjk
 )
 
