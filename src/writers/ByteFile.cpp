@@ -7,6 +7,11 @@ namespace fennick {
 
 ByteFile::ByteFile(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "rb")) {}
 
+std::string ByteFile::textUpToZero(const std::uint8_t* bytes, std::size_t count) {
+    const std::uint8_t* end = std::find(bytes, bytes + count, 0);
+    return std::string(bytes, end);
+}
+
 bool ByteFile::refill() {
     if (!file_) {
         return false;

@@ -17,6 +17,9 @@ class ByteFile {
 
     explicit ByteFile(const std::string& fileName);
 
+    // The text of a value: up to its first zero byte, or all of it when it has none.
+    static std::string textUpToZero(const std::uint8_t* bytes, std::size_t count);
+
     bool isOpen() const { return file_ != nullptr; }
 
     // The next byte (0-255), or kEnd.
