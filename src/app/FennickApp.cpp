@@ -1,0 +1,28 @@
+#include "app/FennickApp.h"
+
+#include <wx/image.h>
+
+#include "app/FennickDialog.h"
+
+namespace fennick {
+
+void FennickApp::prepare() {
+    static bool prepared = false;
+    if (prepared) {
+        return;
+    }
+    prepared = true;
+    wxInitAllImageHandlers();
+}
+
+bool FennickApp::OnInit() {
+    prepare();
+    auto* dialog = new FennickDialog(nullptr, wxID_ANY);
+    SetTopWindow(dialog);
+    dialog->ShowModal();
+    dialog->Destroy();
+    // The modal loop was the program; returning false ends it.
+    return false;
+}
+
+}  // namespace fennick

@@ -1,0 +1,587 @@
+#include "app/FennickDialog.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+
+#include "app/Logo.h"
+#include "app/MethodPages.h"
+#include "app/MyThread.h"
+#include "app/PinoutTable.h"
+#include "app/WxText.h"
+#include "ui/DownloadControls.h"
+#include "ui/FileSelection.h"
+#include "ui/PortPage.h"
+
+namespace fennick {
+
+namespace {
+
+constexpr int kTimerPeriodMs = 100;
+constexpr int kGaugeRange = 500;
+constexpr int kDescriptionWrapWidth = 540;
+
+const wxColour kTitleBackground(210, 255, 210);
+const wxColour kPortBackground(255, 232, 232);
+const wxColour kDownloadBackground(224, 128, 160);
+const wxColour kStopBackground(149, 149, 149);
+const wxColour kQuitBackground(0, 128, 255);
+const wxColour kAboutBackground(208, 255, 208);
+const wxColour kPresenterBackground(202, 228, 255);
+
+// The column of status fields and buttons is as wide as its buttons.
+constexpr int kButtonWidth = 112;
+constexpr int kButtonHeight = 32;
+
+const char* const kVendorNames[4] = {"ID_COMPORT", "ID_XILINX", "ID_ALTERA", "ID_LATTICE"};
+const char* const kVendorTitles[4] = {"COM PORT", "XILINX", "ALTERA", "LATTICE"};
+const char* const kMethodBookNames[4] = {nullptr, "ID_XILINXPAGE", "IDALTERAPAGE",
+                                         "ID_LATTICEPAGE"};
+
+const char* const kPinLabelNames[PinoutTable::kPins] = {
+    "ID_PALABEL1", "ID_PALABEL2", "ID_PALABEL3", "ID_PALABEL4", "ID_PALABEL5",
+    "ID_PALABEL6", "ID_PALABEL7", "ID_PALABEL8", "ID_PALABEL9", "ID_PALABEL10"};
+
+constexpr int kOddLabelWidth = 120;
+constexpr int kEvenLabelWidth = 100;
+
+wxStaticText* newText(wxWindow* parent, const char* label, const char* name) {
+    return new wxStaticText(parent, wxWindow::NewControlId(), tr(label), wxDefaultPosition,
+                            wxDefaultSize, 0, name);
+}
+
+wxButton* newButton(wxWindow* parent, const char* label, const char* name,
+                    const wxSize& size = wxDefaultSize) {
+    return new wxButton(parent, wxWindow::NewControlId(), tr(label), wxDefaultPosition, size, 0,
+                        wxDefaultValidator, name);
+}
+
+wxStaticLine* newLine(wxWindow* parent, const char* name) {
+    return new wxStaticLine(parent, wxWindow::NewControlId(), wxDefaultPosition, wxSize(10, -1),
+                            wxLI_HORIZONTAL, name);
+}
+
+wxChoice* newChoice(wxWindow* parent, const char* name, int width,
+                    std::initializer_list<const char*> items) {
+    wxArrayString labels;
+    for (const char* item : items) {
+        labels.Add(tr(item));
+    }
+    return new wxChoice(parent, wxWindow::NewControlId(), wxDefaultPosition, wxSize(width, -1),
+                        labels, 0, wxDefaultValidator, name);
+}
+
+}  // namespace
+
+FennickDialog::FennickDialog(wxWindow* parent, wxWindowID id)
+    : wxDialog(parent, id, tr("Fennick"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, "FennickDialog"),
+      logo_(Logo::makeBitmap()),
+      log_(this),
+      timer_() {
+    buildControls();
+    fileDialog_ = std::make_unique<wxFileDialog>(this, tr("Select download file"), wxString(),
+                                                 wxString(), "*.*",
+                                                 wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+
+    timer_.SetOwner(this);
+    timer_.Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
+
+    GetSizer()->Fit(this);
+    GetSizer()->SetSizeHints(this);
+    Centre();
+
+    // Handlers.
+    Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &FennickDialog::onPageChanging, this);
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &FennickDialog::onPageChanged, this);
+    c_.about->Bind(wxEVT_BUTTON, &FennickDialog::onAbout, this);
+    c_.quit->Bind(wxEVT_BUTTON, &FennickDialog::onQuit, this);
+    c_.logoPanel->Bind(wxEVT_PAINT, &FennickDialog::onLogoPaint, this);
+    Bind(wxEVT_CLOSE_WINDOW, &FennickDialog::onClose, this);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        c_.stop->Hide();
+        event.Skip();
+    });
+    portPage_ = std::make_unique<PortPage>(*this);
+    fileSelection_ = std::make_unique<FileSelection>(*this);
+    downloadControls_ = std::make_unique<DownloadControls>(*this);
+
+    log_.attach(c_.logWindow, nullptr, c_.progress);
+    showPinout(0, 0);
+    const wxColour connectorBackground = c_.connector->GetBackgroundColour();
+    for (wxTextCtrl* label : c_.pinLabels) {
+        label->SetBackgroundColour(connectorBackground);
+    }
+    // STOP shows only while a download or erase runs.
+    c_.stop->Hide();
+
+    worker_ = std::make_unique<MyThread>(this);
+    worker_->start();
+}
+
+FennickDialog::~FennickDialog() {
+    shutDownWorker();
+    timer_.Stop();
+    // The file dialog is a child window too; delete it before the children go.
+    fileDialog_.reset();
+}
+
+void FennickDialog::shutDownWorker() {
+    if (worker_) {
+        worker_->quitAndWait();
+        log_.flush();
+    }
+}
+
+void FennickDialog::buildControls() {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+    leftColumn_ = new wxBoxSizer(wxVERTICAL);
+
+    c_.controlPage = new wxNotebook(this, NewControlId(), wxDefaultPosition, wxSize(600, 320),
+                                    wxNB_RIGHT, "ID_CONTROLPAGE");
+    c_.controlPage->AddPage(buildComPortPage(c_.controlPage), tr(kVendorTitles[0]), true);
+    for (int vendor = kVendorXilinx; vendor <= kVendorLattice; ++vendor) {
+        c_.controlPage->AddPage(
+            buildVendorPage(c_.controlPage, kVendorNames[vendor], kVendorTitles[vendor], vendor),
+            tr(kVendorTitles[vendor]), false);
+    }
+    leftColumn_->Add(c_.controlPage, 1, wxALL | wxEXPAND, 5);
+    leftColumn_->Add(buildConnector(this), 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
+    upper->Add(leftColumn_, 1, wxEXPAND);
+
+    auto* rightColumn = new wxBoxSizer(wxVERTICAL);
+    buildStatusColumn(this, rightColumn);
+    upper->Add(rightColumn, 0, wxALL | wxEXPAND, 5);
+    top->Add(upper, 1, wxEXPAND);
+
+    c_.progress = new wxGauge(this, NewControlId(), kGaugeRange, wxDefaultPosition,
+                              wxSize(332, 20), wxGA_HORIZONTAL, wxDefaultValidator, "ID_PROGRESS");
+    top->Add(c_.progress, 0, wxLEFT | wxRIGHT | wxEXPAND, 5);
+    c_.logWindow = new wxTextCtrl(this, NewControlId(), wxString(), wxDefaultPosition,
+                                  wxSize(742, 96), wxTE_MULTILINE | wxTE_READONLY,
+                                  wxDefaultValidator, "ID_TEXTCTRL1");
+    top->Add(c_.logWindow, 0, wxALL | wxEXPAND, 5);
+    SetSizer(top);
+}
+
+wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
+    auto* page = new wxPanel(parent, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL, "ID_COMPORT");
+    auto* box = new wxBoxSizer(wxVERTICAL);
+
+    auto* listRow = new wxBoxSizer(wxHORIZONTAL);
+    listRow->Add(newText(page, "LPC1343 Communication Port", "ID_STATICTEXT8"), 0,
+                 wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    // Wide enough for the device names of this platform ("/dev/ttyACM12").
+    c_.portList = newChoice(page, "ID_PORTLIST", 150, {});
+    listRow->Add(c_.portList, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    c_.refreshPortList = newButton(page, "Refresh Port List", "ID_REFRESHPORTLIST",
+                                   wxSize(128, -1));
+    listRow->Add(c_.refreshPortList, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    box->Add(listRow, 0, wxALL, 10);
+
+    box->Add(newLine(page, "ID_STATICLINE4"), 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+
+    auto* checkRow = new wxBoxSizer(wxHORIZONTAL);
+    checkRow->Add(newText(page, "Port Check", "ID_STATICTEXT12"), 0,
+                  wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    c_.portName = new wxTextCtrl(page, NewControlId(), wxString(), wxDefaultPosition,
+                                 wxSize(150, -1), wxTE_CENTRE, wxDefaultValidator, "ID_PORTNAME");
+    checkRow->Add(c_.portName, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    // A radio group always has one member on; the hidden one stands for "neither".
+    c_.portNone = new wxRadioButton(page, NewControlId(), wxString(), wxDefaultPosition,
+                                    wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "ID_PORTNONE");
+    c_.portNone->SetValue(true);
+    c_.portNone->Hide();
+    c_.portGood = new wxRadioButton(page, NewControlId(), tr("GOOD"), wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, "ID_PORTGOOD");
+    c_.portBad = new wxRadioButton(page, NewControlId(), tr("BAD!"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, "ID_PORTBAD");
+    checkRow->Add(c_.portGood, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    checkRow->Add(c_.portBad, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    c_.portCheck = newButton(page, "PORT CHECK  &&  SELECT", "ID_PORTCHECK");
+    checkRow->Add(c_.portCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    box->Add(checkRow, 0, wxALL, 10);
+
+    page->SetSizer(box);
+    return page;
+}
+
+wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const char* name, const char*,
+                                        int vendor) {
+    auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL, name);
+    long style = 0;
+    if (vendor == kVendorXilinx) {
+        style = wxNB_FIXEDWIDTH | wxNB_MULTILINE;
+    } else if (vendor == kVendorAltera) {
+        style = wxNB_FIXEDWIDTH;
+    }
+    auto* methods = new wxNotebook(page, NewControlId(), wxDefaultPosition, wxDefaultSize, style,
+                                   kMethodBookNames[vendor]);
+    c_.methodBooks[vendor] = methods;
+    for (int method = 0; method < kMethodPageCount; ++method) {
+        if (kMethodPages[method].vendorPage == vendor) {
+            methods->AddPage(buildMethodPage(methods, method), tr(kMethodPages[method].title),
+                             kMethodPages[method].pageNumber == 0);
+        }
+    }
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(methods, 1, wxALL | wxEXPAND, 4);
+    page->SetSizer(box);
+    return page;
+}
+
+wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
+    const MethodPageSpec& spec = kMethodPages[method];
+    MethodPage& page = c_.methods[method];
+    page.panel = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL, spec.panelName);
+    wxPanel* panel = page.panel;
+    auto* box = new wxBoxSizer(wxVERTICAL);
+
+    box->Add(newText(panel, spec.caption, spec.captionName), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    page.fileName = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition,
+                                   wxSize(320, -1), 0, wxDefaultValidator, spec.fileNameName);
+    fileRow->Add(page.fileName, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
+                               wxBU_EXACTFIT, wxDefaultValidator, spec.selectName);
+    fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    box->Add(fileRow, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
+
+    auto optionRow = [&](const char* label, const char* labelName) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(newText(panel, label, labelName), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+        box->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
+        return row;
+    };
+    switch (method) {
+        case 0: {
+            auto* row = optionRow("Download Mode", "ID_STATICTEXT10");
+            c_.xsvfDownloadMode =
+                newChoice(panel, "ID_XSVFDOWNLOADMODE", 200, {"SHORT BUFFER", "LONG BUFFER"});
+            c_.xsvfDownloadMode->SetSelection(0);
+            row->Add(c_.xsvfDownloadMode, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+            break;
+        }
+        case 1: {
+            auto* row = optionRow("SPI FlashROM TYPE", "ID_STATICTEXT20");
+            c_.xilinxSpiType = newChoice(panel, "ID_XILINXSPITYPE", 110,
+                                         {"M25P05", "M25P10", "M25P20", "M25P40", "M25P80",
+                                          "M25P16", "M25P32"});
+            c_.xilinxSpiType->SetSelection(4);
+            row->Add(c_.xilinxSpiType, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+            c_.xspiErase = newButton(panel, "ERASE", "ID_XSPIERASE");
+            row->Add(c_.xspiErase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+            break;
+        }
+        case 4: {
+            auto* row = optionRow("EPCS FlashROM TYPE", "ID_STATICTEXT21");
+            c_.alteraConfDevice = newChoice(panel, "ID_ALTERACONFDEVICE", 110,
+                                            {"EPCS1  ", "EPCS4", "EPCS16", "EPCS64", "EPCS128"});
+            c_.alteraConfDevice->SetSelection(1);
+            row->Add(c_.alteraConfDevice, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+            c_.epcsErase = newButton(panel, "ERASE", "ID_EPCSERASE");
+            row->Add(c_.epcsErase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+            break;
+        }
+        default:
+            break;
+    }
+
+    page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition,
+                               wxSize(-1, 60), wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator,
+                               spec.infoName);
+    page.info->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    box->Add(page.info, 1, wxALL | wxEXPAND, 5);
+
+    if (spec.descriptionName != nullptr) {
+        page.description = newText(panel, spec.description, spec.descriptionName);
+        page.description->Wrap(kDescriptionWrapWidth);
+        box->Add(page.description, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
+    }
+    panel->SetSizer(box);
+    return panel;
+}
+
+wxBitmap FennickDialog::loadPicture(const char* fileName) const {
+    // The current directory first, then next to the program, then the installed data.
+    const wxString name = wxString::FromUTF8(fileName);
+    wxArrayString candidates;
+    candidates.Add(name);
+    wxFileName besideProgram(wxStandardPaths::Get().GetExecutablePath());
+    besideProgram.SetFullName(name);
+    candidates.Add(besideProgram.GetFullPath());
+    candidates.Add(wxFileName(wxString::FromUTF8(FENNICK_DATA_DIR), name).GetFullPath());
+    for (const wxString& path : candidates) {
+        if (!wxFileName::FileExists(path)) {
+            continue;
+        }
+        // A damaged picture leaves its place empty instead of stopping start-up with a box.
+        wxLogNull quiet;
+        wxImage image;
+        if (image.LoadFile(path, wxBITMAP_TYPE_ANY) && image.IsOk()) {
+            return wxBitmap(image);
+        }
+    }
+    return wxBitmap();
+}
+
+wxPanel* FennickDialog::buildConnector(wxWindow* parent) {
+    c_.connector = new wxPanel(parent, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                               wxRAISED_BORDER | wxTAB_TRAVERSAL, "ID_CONNECTOR");
+    wxPanel* panel = c_.connector;
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddStretchSpacer(1);
+
+    c_.boardPicture = new wxStaticBitmap(panel, NewControlId(), loadPicture("board.gif"),
+                                         wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER,
+                                         "ID_STATICBITMAP2");
+    row->Add(c_.boardPicture, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+
+    auto* odd = new wxGridSizer(5, 1, 0, 0);
+    auto* even = new wxGridSizer(5, 1, 0, 0);
+    for (int pin = 1; pin <= PinoutTable::kPins; ++pin) {
+        const bool isOdd = pin % 2 == 1;
+        auto* label = new wxTextCtrl(
+            panel, NewControlId(), wxString::Format("PaLabel%d", pin), wxDefaultPosition,
+            wxSize(isOdd ? kOddLabelWidth : kEvenLabelWidth, -1),
+            wxTE_READONLY | wxBORDER_NONE | (isOdd ? wxTE_RIGHT : wxTE_LEFT), wxDefaultValidator,
+            kPinLabelNames[pin - 1]);
+        c_.pinLabels[pin - 1] = label;
+        (isOdd ? odd : even)->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+    }
+    row->Add(odd, 0, wxALIGN_CENTER_VERTICAL);
+    c_.connectorPicture = new wxStaticBitmap(panel, NewControlId(), loadPicture("connector.gif"),
+                                             wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER,
+                                             "ID_STATICBITMAP1");
+    row->Add(c_.connectorPicture, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    row->Add(even, 0, wxALIGN_CENTER_VERTICAL);
+    auto* rightGap = new wxPanel(panel, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL, "ID_ASSIGNRIGHT");
+    row->Add(rightGap, 1, wxEXPAND);
+    panel->SetSizer(row);
+    return panel;
+}
+
+wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
+    auto* title = new wxPanel(parent, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                              wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "ID_PANEL17");
+    title->SetBackgroundColour(kTitleBackground);
+    auto* titleBox = new wxBoxSizer(wxVERTICAL);
+    wxStaticText* name = newText(title, "Fennick", "ID_STATICTEXT1");
+    wxFont nameFont = name->GetFont();
+    nameFont.SetPointSize(nameFont.GetPointSize() + 5);
+    nameFont.MakeBold();
+    name->SetFont(nameFont);
+    titleBox->Add(name, 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_CENTER_HORIZONTAL, 4);
+    wxStaticText* subtitle = newText(title, "FPGA / CPLD / PROM", "ID_STATICTEXT2");
+    wxFont small = subtitle->GetFont();
+    small.SetPointSize(small.GetPointSize() - 1);
+    subtitle->SetFont(small);
+    titleBox->Add(subtitle, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_HORIZONTAL, 4);
+    auto* release = new wxBoxSizer(wxHORIZONTAL);
+    release->Add(newText(title, "Release", "ID_STATICTEXT5"), 0, wxALL, 3);
+    release->Add(newText(title, "1.1", "ID_STATICTEXT6"), 0, wxALL, 3);
+    titleBox->Add(release, 0, wxALIGN_CENTER_HORIZONTAL);
+    title->SetSizer(titleBox);
+    column->Add(title, 0, wxBOTTOM | wxEXPAND, 4);
+
+    auto* port = new wxPanel(parent, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                             wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "ID_PANEL19");
+    port->SetBackgroundColour(kPortBackground);
+    auto* portBox = new wxBoxSizer(wxVERTICAL);
+    portBox->Add(newText(port, "Com Port", "ID_STATICTEXT13"), 0,
+                 wxALL | wxALIGN_CENTER_HORIZONTAL, 3);
+    c_.openPortName = new wxTextCtrl(port, NewControlId(), wxString(), wxDefaultPosition,
+                                     wxSize(kButtonWidth - 8, -1), wxTE_READONLY | wxTE_CENTRE,
+                                     wxDefaultValidator, "ID_OPENPORTNAME");
+    portBox->Add(c_.openPortName, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 3);
+    port->SetSizer(portBox);
+    column->Add(port, 0, wxBOTTOM | wxEXPAND, 4);
+
+    column->Add(20, 16);
+    c_.download = newButton(parent, "DOWNLOAD", "ID_DOWNLOAD", wxSize(kButtonWidth, kButtonHeight));
+    c_.download->SetForegroundColour(*wxWHITE);
+    c_.download->SetBackgroundColour(kDownloadBackground);
+    column->Add(c_.download, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 2);
+    c_.stop = newButton(parent, "STOP", "ID_STOPBUTTON", wxSize(kButtonWidth, kButtonHeight));
+    c_.stop->SetBackgroundColour(kStopBackground);
+    // Keep STOP's place so the column does not jump when it appears.
+    column->Add(c_.stop, 0, wxALL | wxALIGN_CENTER_HORIZONTAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN,
+                2);
+    column->Add(20, 36, 1);
+
+    column->Add(newLine(parent, "ID_STATICLINE1"), 0, wxTOP | wxBOTTOM | wxEXPAND, 3);
+    c_.quit = newButton(parent, "Quit", "ID_BUTTON2", wxSize(kButtonWidth, -1));
+    c_.quit->SetBackgroundColour(kQuitBackground);
+    column->Add(c_.quit, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 2);
+    column->Add(newLine(parent, "ID_STATICLINE3"), 0, wxTOP | wxBOTTOM | wxEXPAND, 3);
+    c_.about = newButton(parent, "About", "ID_BUTTON1", wxSize(kButtonWidth, -1));
+    c_.about->SetBackgroundColour(kAboutBackground);
+    column->Add(c_.about, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 2);
+    column->Add(newLine(parent, "ID_STATICLINE2"), 0, wxTOP | wxBOTTOM | wxEXPAND, 3);
+
+    auto* presenter = new wxPanel(parent, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                                  wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "ID_PANEL21");
+    presenter->SetBackgroundColour(kPresenterBackground);
+    c_.logoPanel = new wxPanel(presenter, NewControlId(), wxDefaultPosition, wxSize(72, 32),
+                               wxTAB_TRAVERSAL, "ID_LOGOPANEL");
+    auto* presenterBox = new wxBoxSizer(wxVERTICAL);
+    presenterBox->Add(c_.logoPanel, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 4);
+    presenter->SetSizer(presenterBox);
+    column->Add(presenter, 0, wxEXPAND);
+    return presenter;
+}
+
+int FennickDialog::vendorPage() const { return c_.controlPage->GetSelection(); }
+
+int FennickDialog::methodPage() const {
+    const int vendor = vendorPage();
+    if (vendor < kVendorXilinx || vendor > kVendorLattice) {
+        return 0;
+    }
+    return c_.methodBooks[vendor]->GetSelection();
+}
+
+int FennickDialog::methodIndex() const {
+    const int vendor = vendorPage();
+    if (vendor < kVendorXilinx || vendor > kVendorLattice) {
+        return -1;
+    }
+    const int page = methodPage();
+    if (page < 0 || page >= kMethodPagesOfVendor[vendor]) {
+        return -1;
+    }
+    return kFirstMethodOfVendor[vendor] + page;
+}
+
+wxString FennickDialog::vendorTitle() const {
+    const int vendor = vendorPage();
+    return vendor == wxNOT_FOUND ? wxString() : c_.controlPage->GetPageText(vendor);
+}
+
+wxString FennickDialog::methodTitle() const {
+    const int vendor = vendorPage();
+    const int page = methodPage();
+    if (vendor < kVendorXilinx || vendor > kVendorLattice || page == wxNOT_FOUND) {
+        return wxString();
+    }
+    return c_.methodBooks[vendor]->GetPageText(page);
+}
+
+void FennickDialog::showPinout(int vendorPage, int methodPage) {
+    if (vendorPage == kVendorComPort) {
+        c_.connector->Hide();
+        leftColumn_->Layout();
+        return;
+    }
+    c_.connector->Show();
+    leftColumn_->Layout();
+    for (int pin = 1; pin <= PinoutTable::kPins; ++pin) {
+        c_.pinLabels[pin - 1]->ChangeValue(toWx(
+            PinoutTable::labelText(pin, PinoutTable::signal(vendorPage, methodPage, pin))));
+    }
+    leftColumn_->Layout();
+}
+
+void FennickDialog::onPageChanging(wxBookCtrlEvent& event) {
+    // The log sink's targets must stay put while a command writes through them.
+    if (worker_ && worker_->isBusy()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void FennickDialog::onPageChanged(wxBookCtrlEvent& event) {
+    updatePageTargets();
+    event.Skip();
+}
+
+void FennickDialog::updatePageTargets() {
+    const int method = methodIndex();
+    log_.setInfoBox(method < 0 ? nullptr : c_.methods[method].info);
+    showPinout(vendorPage(), methodPage());
+}
+
+void FennickDialog::onAbout(wxCommandEvent&) {
+    wxMessageBox(tr("Fennick"), tr("Welcome to..."), wxOK | wxCENTRE, this);
+}
+
+void FennickDialog::onQuit(wxCommandEvent&) { Close(); }
+
+void FennickDialog::onClose(wxCloseEvent& event) {
+    if (worker_ && worker_->isBusy()) {
+        bool stopJob = true;
+        if (event.CanVeto()) {
+            stopJob = confirmStopOnClose
+                          ? confirmStopOnClose()
+                          : wxMessageBox(tr("A job is running. Stop it and close Fennick?"),
+                                         tr("Fennick"), wxYES_NO | wxICON_QUESTION,
+                                         this) == wxYES;
+        }
+        if (!stopJob) {
+            event.Veto();
+            return;
+        }
+        worker_->requestStop();
+    }
+    shutDownWorker();
+    event.Skip();
+}
+
+void FennickDialog::onLogoPaint(wxPaintEvent& event) {
+    wxPaintDC dc(c_.logoPanel);
+    // White pixels leave the panel's background, as an AND of picture and background would.
+    wxBitmap masked = logo_;
+    masked.SetMask(new wxMask(logo_, *wxWHITE));
+    const double scale = 0.5;
+    dc.SetUserScale(scale, scale);
+    const wxSize panel = c_.logoPanel->GetClientSize();
+    const int x = static_cast<int>(panel.GetWidth() - scale * logo_.GetWidth());
+    const int y = static_cast<int>(panel.GetHeight() - scale * logo_.GetHeight());
+    dc.DrawBitmap(masked, x, y, true);
+    event.Skip();
+}
+
+void FennickDialog::portListCleared() {
+    log_.post([this] { portPage_->clearList(); });
+}
+
+void FennickDialog::portFound(const std::string& name) {
+    log_.post([this, name] { portPage_->addPort(toWx(name)); });
+}
+
+void FennickDialog::portScanFinished() {
+    log_.post([this] { portPage_->scanFinished(); });
+}
+
+void FennickDialog::portChecked(const std::string& name, bool good) {
+    log_.post([this, name, good] { portPage_->showCheckResult(toWx(name), good); });
+}
+
+void FennickDialog::jobFinished() {
+    log_.post([this] { downloadControls_->jobFinished(); });
+}
+
+}  // namespace fennick

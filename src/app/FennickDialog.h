@@ -1,0 +1,150 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include "app/LogManager.h"
+#include "app/WorkerWindow.h"
+
+class wxButton;
+class wxChoice;
+class wxFileDialog;
+class wxGauge;
+class wxNotebook;
+class wxPanel;
+class wxRadioButton;
+class wxStaticBitmap;
+class wxStaticText;
+class wxTextCtrl;
+class wxBookCtrlEvent;
+
+namespace fennick {
+
+class MyThread;
+class PortPage;
+class FileSelection;
+class DownloadControls;
+
+// The program's one window: the port page, a page per vendor with a page per method, the
+// connector view, the status column and the log.
+class FennickDialog : public wxDialog, public WorkerWindow {
+public:
+    static constexpr int kMethodCount = 7;
+    static constexpr int kVendorComPort = 0;
+    static constexpr int kVendorXilinx = 1;
+    static constexpr int kVendorAltera = 2;
+    static constexpr int kVendorLattice = 3;
+
+    // One method page and its controls.
+    struct MethodPage {
+        wxPanel* panel = nullptr;
+        wxTextCtrl* fileName = nullptr;
+        wxButton* select = nullptr;
+        wxTextCtrl* info = nullptr;
+        wxStaticText* description = nullptr;
+    };
+
+    // The controls the handlers of the pages work with.
+    struct Controls {
+        wxNotebook* controlPage = nullptr;  // ID_CONTROLPAGE
+        std::array<wxNotebook*, 4> methodBooks{};  // [1..3]: ID_XILINXPAGE, IDALTERAPAGE, ID_LATTICEPAGE
+        wxPanel* connector = nullptr;
+        std::array<wxTextCtrl*, 10> pinLabels{};  // pins 1-10
+        wxStaticBitmap* boardPicture = nullptr;
+        wxStaticBitmap* connectorPicture = nullptr;
+
+        wxChoice* portList = nullptr;
+        wxButton* refreshPortList = nullptr;
+        wxTextCtrl* portName = nullptr;
+        wxRadioButton* portNone = nullptr;  // hidden: selected when neither GOOD nor BAD is
+        wxRadioButton* portGood = nullptr;
+        wxRadioButton* portBad = nullptr;
+        wxButton* portCheck = nullptr;
+        wxTextCtrl* openPortName = nullptr;
+
+        std::array<MethodPage, kMethodCount> methods{};
+        wxChoice* xsvfDownloadMode = nullptr;
+        wxChoice* xilinxSpiType = nullptr;
+        wxButton* xspiErase = nullptr;
+        wxChoice* alteraConfDevice = nullptr;
+        wxButton* epcsErase = nullptr;
+
+        wxButton* download = nullptr;
+        wxButton* stop = nullptr;
+        wxButton* quit = nullptr;
+        wxButton* about = nullptr;
+        wxPanel* logoPanel = nullptr;
+        wxGauge* progress = nullptr;
+        wxTextCtrl* logWindow = nullptr;
+    };
+
+    explicit FennickDialog(wxWindow* parent, wxWindowID id = wxID_ANY);
+    ~FennickDialog() override;
+
+    const Controls& controls() const { return c_; }
+    LogManager& logManager() { return log_; }
+    MyThread& worker() { return *worker_; }
+    wxFileDialog& fileDialog() { return *fileDialog_; }
+    FileSelection& fileSelection() { return *fileSelection_; }
+    const wxBitmap& logo() const { return logo_; }
+
+    // Vendor page number 0-3 of ID_CONTROLPAGE; method page number of that vendor's
+    // notebook (0 for COM PORT, -1 when the notebook has no selected page).
+    int vendorPage() const;
+    int methodPage() const;
+    // The method index 0-6 of the page shown, or -1 (COM PORT, no page).
+    int methodIndex() const;
+    wxString vendorTitle() const;
+    wxString methodTitle() const;
+
+    // Shows the pin labels of method page (v, m), or hides the connector for v = 0.
+    void showPinout(int vendorPage, int methodPage);
+
+    // Asked when the window closes while a job runs; true stops the job and closes.
+    // Replaceable so the behaviour can be driven without a modal box.
+    std::function<bool()> confirmStopOnClose;
+
+    // WorkerWindow (worker thread).
+    LogSink& log() override { return log_; }
+    void portListCleared() override;
+    void portFound(const std::string& name) override;
+    void portScanFinished() override;
+    void portChecked(const std::string& name, bool good) override;
+    void jobFinished() override;
+
+private:
+    void buildControls();
+    wxPanel* buildComPortPage(wxWindow* parent);
+    wxPanel* buildVendorPage(wxNotebook* book, const char* name, const char* title, int vendor);
+    wxPanel* buildMethodPage(wxNotebook* book, int method);
+    wxPanel* buildConnector(wxWindow* parent);
+    wxPanel* buildStatusColumn(wxWindow* parent, wxSizer* column);
+    wxBitmap loadPicture(const char* fileName) const;
+
+    void onPageChanging(wxBookCtrlEvent& event);
+    void onPageChanged(wxBookCtrlEvent& event);
+    void onAbout(wxCommandEvent& event);
+    void onQuit(wxCommandEvent& event);
+    void onClose(wxCloseEvent& event);
+    void onLogoPaint(wxPaintEvent& event);
+    void updatePageTargets();
+    void shutDownWorker();
+
+    wxBitmap logo_;
+    LogManager log_;
+    wxTimer timer_;
+    Controls c_;
+    wxSizer* leftColumn_ = nullptr;
+    std::unique_ptr<wxFileDialog> fileDialog_;
+    std::unique_ptr<PortPage> portPage_;
+    std::unique_ptr<FileSelection> fileSelection_;
+    std::unique_ptr<DownloadControls> downloadControls_;
+    std::unique_ptr<MyThread> worker_;
+};
+
+}  // namespace fennick

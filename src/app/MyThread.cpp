@@ -1,0 +1,162 @@
+#include "app/MyThread.h"
+
+#include <chrono>
+
+#include <wx/utils.h>
+
+#include "app/WorkerWindow.h"
+#include "jobs/JobCodes.h"
+#include "jobs/PortCommands.h"
+
+namespace fennick {
+
+MyThread::MyThread(WorkerWindow* window)
+    : wxThread(wxTHREAD_JOINABLE), window_(window), job_(port_, window->log()) {}
+
+MyThread::~MyThread() { quitAndWait(); }
+
+bool MyThread::start() {
+    if (started_) {
+        return true;
+    }
+    if (Create() != wxTHREAD_NO_ERROR || Run() != wxTHREAD_NO_ERROR) {
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+bool MyThread::isBusy() const {
+    // Between the post and the worker taking the command the busy flag is not yet set;
+    // a second post in that gap would overwrite the fields of the first.
+    return busy_.load(std::memory_order_acquire) ||
+           command_.load(std::memory_order_acquire) != kNoCommand;
+}
+
+bool MyThread::post(int command, const WorkerRequest& request) {
+    if (isBusy() || joined_) {
+        return false;
+    }
+    request_ = request;
+    lastPosted_ = command;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        command_.store(command, std::memory_order_release);
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void MyThread::requestStop() { job_.requestStop(); }
+
+void MyThread::quitAndWait() {
+    if (!started_ || joined_) {
+        return;
+    }
+    // The running command writes through the window's log sink until it ends, so the
+    // window must not go before it.
+    while (isBusy()) {
+        wxMilliSleep(kPollIntervalMs);
+    }
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        command_.store(kQuit, std::memory_order_release);
+    }
+    wake_.notify_one();
+    Wait();
+    joined_ = true;
+}
+
+wxThread::ExitCode MyThread::Entry() {
+    while (!quit_) {
+        const int command = command_.load(std::memory_order_acquire);
+        switch (command) {
+            case kListPorts:
+            case kCheckPort:
+            case kDownload:
+            case kErase:
+                busy_.store(true, std::memory_order_release);
+                runCommand(command);
+                command_.store(kNoCommand, std::memory_order_release);
+                busy_.store(false, std::memory_order_release);
+                break;
+            case kQuit:
+                quit_ = true;
+                break;
+            default:
+                break;
+        }
+        if (quit_) {
+            break;
+        }
+        // Poll every 10 ms; a post wakes the worker at once.
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] {
+            const int c = command_.load(std::memory_order_acquire);
+            return c == kListPorts || c == kCheckPort || c == kDownload || c == kErase ||
+                   c == kQuit;
+        });
+    }
+    return static_cast<ExitCode>(nullptr);
+}
+
+void MyThread::runCommand(int command) {
+    switch (command) {
+        case kListPorts:
+            listPorts();
+            break;
+        case kCheckPort:
+            checkPort();
+            break;
+        case kDownload:
+            download();
+            break;
+        case kErase:
+            erase();
+            break;
+        default:
+            break;
+    }
+}
+
+void MyThread::listPorts() {
+    window_->portListCleared();
+    const std::vector<std::string> found = fennick::listPorts(port_, window_->log());
+    for (const std::string& name : found) {
+        window_->portFound(name);
+    }
+    window_->portScanFinished();
+}
+
+void MyThread::checkPort() {
+    const std::string name = request_.argument;
+    const bool good = fennick::checkPort(port_, window_->log(), name);
+    window_->portChecked(name, good);
+}
+
+void MyThread::download() {
+    DownloadRequest request;
+    request.portName = request_.portName;
+    request.vendorText = request_.vendorText;
+    request.methodText = request_.methodText;
+    request.method = request_.method;
+    request.fileName = request_.argument;
+    request.mode = request_.mode;
+    request.romType = request_.romType;
+    (void)job_.download(request, PortErrorPolicy::ContinueJob);
+    window_->jobFinished();
+}
+
+void MyThread::erase() {
+    EraseRequest request;
+    request.portName = request_.portName;
+    request.vendorText = request_.vendorText;
+    request.methodText = request_.methodText;
+    request.method = request_.method;
+    request.mode = request_.mode;
+    request.romType = request_.romType;
+    (void)job_.erase(request, PortErrorPolicy::ContinueJob);
+    window_->jobFinished();
+}
+
+}  // namespace fennick

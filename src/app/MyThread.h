@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include <wx/thread.h>
+
+#include "jobs/DownloadJob.h"
+#include "platform/AdapterPort.h"
+
+namespace fennick {
+
+class WorkerWindow;
+
+// The worker's argument fields, as the window fills them before posting a command.
+struct WorkerRequest {
+    std::string portName;    // download / erase: the port shown in ID_OPENPORTNAME
+    std::string argument;    // check: the port name; download: the programming file
+    std::string vendorText;  // download / erase: vendor page title
+    std::string methodText;  // download / erase: method page title
+    int method = 0;          // method index 0-6
+    int mode = 0;            // first job argument
+    int romType = 0;         // second job argument
+};
+
+// The worker thread: every action that touches the adapter runs here, one command at a
+// time, so the window stays responsive. It owns the adapter's port.
+//
+// Hand-over: the window writes the argument fields, then the command field (release);
+// the worker reads the command (acquire), then the fields, runs the command and writes
+// the command back to 0 (release) after its last read of the fields.
+class MyThread : public wxThread {
+public:
+    static constexpr int kNoCommand = 0;
+    static constexpr int kListPorts = 1;
+    static constexpr int kCheckPort = 2;
+    static constexpr int kDownload = 12;
+    static constexpr int kQuit = 13;
+    // Erase-only job of the page's ROM (job 101 or 102), posted by the ERASE buttons.
+    static constexpr int kErase = 14;
+
+    static constexpr int kPollIntervalMs = 10;
+
+    // The thread is joinable: the window posts kQuit when it closes and waits for it.
+    explicit MyThread(WorkerWindow* window);
+    ~MyThread() override;
+
+    // Creates the thread with the default stack size and starts it.
+    bool start();
+
+    // Window thread. Returns false (and posts nothing) while a command is posted or runs.
+    bool post(int command, const WorkerRequest& request = WorkerRequest());
+    // A command has been posted and not yet finished. The window refuses new commands and
+    // page changes while this holds.
+    bool isBusy() const;
+    // The busy flag proper: a command has been taken and runs.
+    bool isRunning() const { return busy_.load(std::memory_order_acquire); }
+    // The fields as last posted (window thread).
+    const WorkerRequest& lastRequest() const { return request_; }
+    int lastPostedCommand() const { return lastPosted_; }
+
+    // Asks a running download or erase to stop (any thread).
+    void requestStop();
+
+    // Window thread: waits for the running command to end, posts kQuit and joins the
+    // thread. Safe to call more than once and when the thread never ran.
+    void quitAndWait();
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    void runCommand(int command);
+    void listPorts();
+    void checkPort();
+    void download();
+    void erase();
+
+    WorkerWindow* window_;
+    AdapterPort port_;
+    DownloadJob job_;
+
+    std::atomic<int> command_{kNoCommand};
+    std::atomic<bool> busy_{false};
+    bool quit_ = false;  // worker thread only
+    WorkerRequest request_;
+    int lastPosted_ = kNoCommand;
+    bool started_ = false;
+    bool joined_ = false;
+
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+};
+
+}  // namespace fennick

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "log/LogSink.h"
+
+namespace fennick {
+
+// What the worker tells the window besides log lines. Called on the worker's thread; the
+// window carries each call out on its own thread in order with the log (LogManager::post).
+class WorkerWindow {
+public:
+    virtual ~WorkerWindow() = default;
+
+    virtual LogSink& log() = 0;
+
+    // Port scan: the list is emptied, each port found is added as it is found, and at the
+    // end the last one found is taken as the port to check.
+    virtual void portListCleared() = 0;
+    virtual void portFound(const std::string& name) = 0;
+    virtual void portScanFinished() = 0;
+
+    // Port check: the name as the user typed it, and whether it opened.
+    virtual void portChecked(const std::string& name, bool good) = 0;
+
+    // A download or erase has ended (STOP goes away).
+    virtual void jobFinished() = 0;
+};
+
+}  // namespace fennick

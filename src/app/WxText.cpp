@@ -1,0 +1,27 @@
+#include "app/WxText.h"
+
+#include <wx/intl.h>
+
+namespace fennick {
+
+wxString toWx(const std::string& text) {
+    if (text.empty()) {
+        return wxString();
+    }
+    wxString converted = wxString::FromUTF8(text.data(), text.size());
+    if (converted.empty()) {
+        converted = wxString(text.data(), wxConvISO8859_1, text.size());
+    }
+    return converted;
+}
+
+std::string fromWx(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+wxString tr(const char* utf8) {
+    return wxGetTranslation(wxString::FromUTF8(utf8));
+}
+
+}  // namespace fennick

@@ -1,0 +1,5 @@
+#include <wx/app.h>
+
+#include "app/FennickApp.h"
+
+wxIMPLEMENT_APP(fennick::FennickApp);

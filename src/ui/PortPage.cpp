@@ -1,0 +1,112 @@
+#include "ui/PortPage.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "app/FennickDialog.h"
+#include "app/MyThread.h"
+#include "app/WxText.h"
+
+namespace fennick {
+
+PortPage::PortPage(FennickDialog& dialog) : dialog_(dialog) {
+    const FennickDialog::Controls& c = dialog_.controls();
+    c.refreshPortList->Bind(wxEVT_BUTTON, &PortPage::onRefresh, this);
+    c.portList->Bind(wxEVT_CHOICE, &PortPage::onPortSelected, this);
+    c.portName->Bind(wxEVT_TEXT, &PortPage::onPortNameChanged, this);
+    c.portGood->Bind(wxEVT_RADIOBUTTON, &PortPage::onCheck, this);
+    c.portBad->Bind(wxEVT_RADIOBUTTON, &PortPage::onCheck, this);
+    c.portCheck->Bind(wxEVT_BUTTON, &PortPage::onCheck, this);
+}
+
+const wxColour& PortPage::goodColour() {
+    static const wxColour colour(0, 255, 0);
+    return colour;
+}
+
+const wxColour& PortPage::badColour() {
+    static const wxColour colour(255, 0, 0);
+    return colour;
+}
+
+void PortPage::onRefresh(wxCommandEvent&) {
+    if (dialog_.worker().isBusy()) {
+        return;
+    }
+    // Written before the post so it stands above the worker's first line.
+    dialog_.logManager().writeLog("PortList", true);
+    dialog_.worker().post(MyThread::kListPorts);
+}
+
+void PortPage::onPortSelected(wxCommandEvent&) {
+    const FennickDialog::Controls& c = dialog_.controls();
+    if (dialog_.worker().isBusy() || c.portList->GetCount() == 0) {
+        return;
+    }
+    const wxString chosen = c.portList->GetStringSelection();
+    if (chosen != c.portName->GetValue()) {
+        c.openPortName->Clear();
+        c.portName->SetValue(chosen);
+        setRadiosOff();
+    }
+    dialog_.logManager().writeLog(
+        "Communication Port [" + fromWx(c.portName->GetValue()) + "] Selected.", true);
+}
+
+void PortPage::onPortNameChanged(wxCommandEvent& event) {
+    setPortNameBackground(*wxWHITE);
+    event.Skip();
+}
+
+void PortPage::onCheck(wxCommandEvent&) {
+    if (dialog_.worker().isBusy()) {
+        return;
+    }
+    WorkerRequest request;
+    request.argument = fromWx(dialog_.controls().portName->GetValue());
+    dialog_.worker().post(MyThread::kCheckPort, request);
+}
+
+void PortPage::clearList() { dialog_.controls().portList->Clear(); }
+
+void PortPage::addPort(const wxString& name) { dialog_.controls().portList->Append(name); }
+
+void PortPage::scanFinished() {
+    const FennickDialog::Controls& c = dialog_.controls();
+    c.openPortName->Clear();
+    setRadiosOff();
+    const unsigned count = c.portList->GetCount();
+    if (count > 0) {
+        c.portList->SetSelection(static_cast<int>(count - 1));
+        c.portName->SetValue(c.portList->GetString(count - 1));
+    } else {
+        c.portList->SetSelection(wxNOT_FOUND);
+        c.portName->SetValue(wxString());
+    }
+    setPortNameBackground(*wxWHITE);
+}
+
+void PortPage::showCheckResult(const wxString& name, bool good) {
+    const FennickDialog::Controls& c = dialog_.controls();
+    if (good) {
+        c.openPortName->ChangeValue(name);
+        c.portGood->SetValue(true);
+        setPortNameBackground(goodColour());
+    } else {
+        c.openPortName->Clear();
+        c.portBad->SetValue(true);
+        setPortNameBackground(badColour());
+    }
+}
+
+void PortPage::setRadiosOff() { dialog_.controls().portNone->SetValue(true); }
+
+void PortPage::setPortNameBackground(const wxColour& colour) {
+    wxTextCtrl* field = dialog_.controls().portName;
+    field->SetBackgroundColour(colour);
+    field->Refresh();
+}
+
+}  // namespace fennick

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+namespace fennick {
+
+class FennickDialog;
+
+// The "COM PORT" page: the port list, the port check and their colours. The click
+// handlers post worker commands; the worker's results come back through the log sink
+// and land in the methods below, on the window's thread.
+class PortPage {
+public:
+    explicit PortPage(FennickDialog& dialog);
+
+    // Window thread, called in order with the worker's log lines.
+    void clearList();
+    void addPort(const wxString& name);
+    void scanFinished();
+    void showCheckResult(const wxString& name, bool good);
+
+    static const wxColour& goodColour();
+    static const wxColour& badColour();
+
+private:
+    void onRefresh(wxCommandEvent& event);
+    void onPortSelected(wxCommandEvent& event);
+    void onPortNameChanged(wxCommandEvent& event);
+    void onCheck(wxCommandEvent& event);
+    void setRadiosOff();
+    void setPortNameBackground(const wxColour& colour);
+
+    FennickDialog& dialog_;
+};
+
+}  // namespace fennick
