@@ -1,5 +1,7 @@
 #include "app/FennickDialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int kTimerPeriodMs = 100;
 constexpr int kGaugeRange = 500;
-constexpr int kDescriptionWrapWidth = 540;
+const wxSize kControlPageSize(600, 320);
 
 const wxColour kTitleBackground(210, 255, 210);
 const wxColour kPortBackground(255, 232, 232);
@@ -155,7 +157,7 @@ void FennickDialog::buildControls() {
     auto* upper = new wxBoxSizer(wxHORIZONTAL);
     leftColumn_ = new wxBoxSizer(wxVERTICAL);
 
-    c_.controlPage = new wxNotebook(this, NewControlId(), wxDefaultPosition, wxSize(600, 320),
+    c_.controlPage = new wxNotebook(this, NewControlId(), wxDefaultPosition, wxDefaultSize,
                                     wxNB_RIGHT, "ID_CONTROLPAGE");
     c_.controlPage->AddPage(buildComPortPage(c_.controlPage), tr(kVendorTitles[0]), true);
     for (int vendor = kVendorXilinx; vendor <= kVendorLattice; ++vendor) {
@@ -163,6 +165,11 @@ void FennickDialog::buildControls() {
             buildVendorPage(c_.controlPage, kVendorNames[vendor], kVendorTitles[vendor], vendor),
             tr(kVendorTitles[vendor]), false);
     }
+    // At least 600 x 320, and more where a page's controls need it (fonts differ from
+    // system to system; a clipped label is worse than a wider window).
+    const wxSize best = c_.controlPage->GetBestSize();
+    c_.controlPage->SetMinSize(wxSize(std::max(best.x, kControlPageSize.x),
+                                      std::max(best.y, kControlPageSize.y)));
     leftColumn_->Add(c_.controlPage, 1, wxALL | wxEXPAND, 5);
     leftColumn_->Add(buildConnector(this), 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
     upper->Add(leftColumn_, 1, wxEXPAND);
@@ -316,7 +323,6 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
 
     if (spec.descriptionName != nullptr) {
         page.description = newText(panel, spec.description, spec.descriptionName);
-        page.description->Wrap(kDescriptionWrapWidth);
         box->Add(page.description, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
     }
     panel->SetSizer(box);
@@ -434,6 +440,8 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
     column->Add(newLine(parent, "ID_STATICLINE1"), 0, wxTOP | wxBOTTOM | wxEXPAND, 3);
     c_.quit = newButton(parent, "Quit", "ID_BUTTON2", wxSize(kButtonWidth, -1));
     c_.quit->SetBackgroundColour(kQuitBackground);
+    // Dark text on that blue is hard to read.
+    c_.quit->SetForegroundColour(*wxWHITE);
     column->Add(c_.quit, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 2);
     column->Add(newLine(parent, "ID_STATICLINE3"), 0, wxTOP | wxBOTTOM | wxEXPAND, 3);
     c_.about = newButton(parent, "About", "ID_BUTTON1", wxSize(kButtonWidth, -1));
