@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/ChainXsvfPins.h"
 #include "sim/FirmwareStatus.h"
 
 namespace fennick::sim {
@@ -44,7 +45,11 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 
 }  // namespace
 
-AdapterFirmware::AdapterFirmware(SimBoard& board) : board_(board) {}
+AdapterFirmware::AdapterFirmware(SimBoard& board) : board_(board) {
+    if (xsvfPlayerAvailable()) {
+        xsvfRunner_ = playXsvfOnChain;
+    }
+}
 
 void AdapterFirmware::receive(const std::uint8_t* data, std::size_t count, Micros now) {
     input_.insert(input_.end(), data, data + count);

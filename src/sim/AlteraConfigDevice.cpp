@@ -40,6 +40,7 @@ ShiftRegister* AlteraConfigDevice::selectRegister(std::uint64_t instruction) {
 void AlteraConfigDevice::instructionLoaded(std::uint64_t instruction) {
     if (instruction == kProgram) {
         streamStarted_ = false;
+        idleSeen_ = false;
         bitsReceived_ = 0;
         userMode_ = false;
     }
@@ -58,10 +59,19 @@ void AlteraConfigDevice::dataShiftedIn(bool in) {
     if (instruction() != kProgram) {
         return;
     }
-    if (!streamStarted_ && in) {
-        return;
+    if (!streamStarted_) {
+        // Zeros before the first one are the captured bits of the bypass registers between
+        // TDI and this device; ones are idle clocks. The stream begins with the first zero
+        // after them.
+        if (in) {
+            idleSeen_ = true;
+            return;
+        }
+        if (!idleSeen_) {
+            return;
+        }
+        streamStarted_ = true;
     }
-    streamStarted_ = true;
     ++bitsReceived_;
 }
 

@@ -21,7 +21,8 @@ struct AlteraConfigSpec {
 // An Altera-style FPGA on the JTAG chain. Besides IDCODE and BYPASS it knows:
 //  - PROGRAM (0x002): a one-bit data register; while it is shifted the bits that enter
 //    the device are its configuration stream. Leading ones are idle clocks and are not
-//    counted; from the first zero on every bit counts, and CONF_DONE rises once
+//    counted (nor are zeros before them: they come from the bypass registers upstream);
+//    from the first zero after the idle ones every bit counts, and CONF_DONE rises once
 //    `configurationBits` bits have arrived. Loading PROGRAM starts a new configuration
 //    (CONF_DONE low, nothing received).
 //  - CHECK_STATUS (0x004): a register of 3 x jseqMax cells, all zero except the CONF_DONE
@@ -54,6 +55,7 @@ class AlteraConfigDevice : public JtagDevice {
     AlteraConfigSpec config_;
     ShiftRegister program_{1};
     ShiftRegister status_;
+    bool idleSeen_ = false;
     bool streamStarted_ = false;
     std::uint64_t bitsReceived_ = 0;
     bool userMode_ = false;
