@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -162,6 +167,62 @@ TEST(IntelHexReader, RandomTextNeverEscapesTheImage) {
                     loaded.outcome.status == readstatus::kBeyondImage);
         EXPECT_GE(loaded.outcome.dataLength, 0);
         EXPECT_LE(loaded.outcome.dataLength, kImageCapacity);
+    }
+}
+
+const std::filesystem::path kRealData(FENNICK_REALDATA_DIR);
+
+struct RealHex {
+    const char* file;
+    std::int32_t dataLength;
+};
+
+const RealHex kRealHexFiles[] = {
+    {"mcs/vitek_fpga_xcf04s.mcs", 402'936}, {"mcs/top.mcs", 341'616},
+    {"mcs/galateaPCIeGpio.mcs", 1'484'404}, {"hex/EP200_FPGA.hex", 190'910},
+    {"hex/SoftGlue_2_2.hex", 254'490},      {"hex/hdmi_3_output_file.hexout", 119'091},
+};
+
+TEST(IntelHexReader, RealFilesLoadWithTheirDataLength) {
+    if (!std::filesystem::is_directory(kRealData / "mcs")) {
+        GTEST_SKIP() << "real data folder absent: " << kRealData;
+    }
+    for (const RealHex& real : kRealHexFiles) {
+        SCOPED_TRACE(real.file);
+        std::vector<std::uint8_t> image(kImageCapacity, 0xFF);
+        ReadOutcome outcome = IntelHexReader::load((kRealData / real.file).string(), image);
+        EXPECT_EQ(outcome.status, readstatus::kLoaded);
+        EXPECT_EQ(outcome.dataLength, real.dataLength);
+    }
+}
+
+// An independent converter (srecord) must see the same bytes in every Intel HEX file.
+TEST(IntelHexReader, RealFilesMatchSrecCat) {
+    if (!std::filesystem::is_directory(kRealData / "mcs")) {
+        GTEST_SKIP() << "real data folder absent: " << kRealData;
+    }
+    if (std::system("srec_cat -VERSion > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "srec_cat (Debian package srecord) is not installed";
+    }
+    for (const RealHex& real : kRealHexFiles) {
+        SCOPED_TRACE(real.file);
+        std::vector<std::uint8_t> image(kImageCapacity, 0xFF);
+        ReadOutcome outcome = IntelHexReader::load((kRealData / real.file).string(), image);
+        ASSERT_EQ(outcome.dataLength, real.dataLength);
+
+        test::ScratchFile out("converted.bin", std::string_view());
+        char command[1024];
+        std::snprintf(command, sizeof command,
+                      "srec_cat '%s' -Intel -fill 0xFF 0 0x%X -o '%s' -Binary",
+                      (kRealData / real.file).c_str(), static_cast<unsigned>(real.dataLength),
+                      out.path().c_str());
+        ASSERT_EQ(std::system(command), 0) << command;
+        std::ifstream in(out.path(), std::ios::binary);
+        const std::vector<std::uint8_t> expected{std::istreambuf_iterator<char>(in),
+                                                 std::istreambuf_iterator<char>()};
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(real.dataLength));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin()));
+        EXPECT_EQ(image[static_cast<std::size_t>(real.dataLength)], 0xFF);
     }
 }
 
