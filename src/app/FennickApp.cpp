@@ -3,6 +3,7 @@
 #include <wx/image.h>
 
 #include "app/FennickDialog.h"
+#include "sim/SimulatedPort.h"
 
 namespace fennick {
 
@@ -13,6 +14,8 @@ void FennickApp::prepare() {
     }
     prepared = true;
     wxInitAllImageHandlers();
+    // The port name "SIM" opens the built-in simulated adapter.
+    sim::registerSimulatedPort();
 }
 
 bool FennickApp::OnInit() {

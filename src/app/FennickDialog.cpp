@@ -516,14 +516,27 @@ void FennickDialog::onPageChanging(wxBookCtrlEvent& event) {
     // The log sink's targets must stay put while a command writes through them.
     if (worker_ && worker_->isBusy()) {
         event.Veto();
+        // GTK may switch the page although the change was vetoed; put it back.
+        auto* book = dynamic_cast<wxNotebook*>(event.GetEventObject());
+        const int current = book != nullptr ? book->GetSelection() : wxNOT_FOUND;
+        if (current != wxNOT_FOUND) {
+            CallAfter([book, current] {
+                if (book->GetSelection() != current) {
+                    book->ChangeSelection(current);
+                }
+            });
+        }
         return;
     }
     event.Skip();
 }
 
 void FennickDialog::onPageChanged(wxBookCtrlEvent& event) {
-    updatePageTargets();
     event.Skip();
+    if (worker_ && worker_->isBusy()) {
+        return;  // a vetoed change that went through anyway; undone by the veto
+    }
+    updatePageTargets();
 }
 
 void FennickDialog::updatePageTargets() {

@@ -82,6 +82,7 @@ wxThread::ExitCode MyThread::Entry() {
                 break;
             case kQuit:
                 quit_ = true;
+                command_.store(kNoCommand, std::memory_order_release);
                 break;
             default:
                 break;
@@ -143,7 +144,7 @@ void MyThread::download() {
     request.fileName = request_.argument;
     request.mode = request_.mode;
     request.romType = request_.romType;
-    (void)job_.download(request, PortErrorPolicy::ContinueJob);
+    outcome_ = job_.download(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished();
 }
 
@@ -155,7 +156,7 @@ void MyThread::erase() {
     request.method = request_.method;
     request.mode = request_.mode;
     request.romType = request_.romType;
-    (void)job_.erase(request, PortErrorPolicy::ContinueJob);
+    outcome_ = job_.erase(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished();
 }
 

@@ -61,6 +61,9 @@ public:
     const WorkerRequest& lastRequest() const { return request_; }
     int lastPostedCommand() const { return lastPosted_; }
 
+    // How the last download or erase ended; read it once the worker is idle.
+    const JobOutcome& lastOutcome() const { return outcome_; }
+
     // Asks a running download or erase to stop (any thread).
     void requestStop();
 
@@ -86,6 +89,7 @@ private:
     std::atomic<bool> busy_{false};
     bool quit_ = false;  // worker thread only
     WorkerRequest request_;
+    JobOutcome outcome_;  // written by the worker before it clears busy
     int lastPosted_ = kNoCommand;
     bool started_ = false;
     bool joined_ = false;

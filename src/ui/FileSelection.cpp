@@ -11,7 +11,13 @@
 namespace fennick {
 
 FileSelection::FileSelection(FennickDialog& dialog) : dialog_(dialog) {
-    showDialog = [](wxFileDialog& fileDialog) { return fileDialog.ShowModal() == wxID_OK; };
+    showDialog = [](wxFileDialog& fileDialog, wxString& path) {
+        if (fileDialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        path = fileDialog.GetPath();
+        return true;
+    };
     for (int method = 0; method < kMethodPageCount; ++method) {
         dialog_.controls().methods[method].select->Bind(
             wxEVT_BUTTON, [this, method](wxCommandEvent&) { choose(method); });
@@ -25,8 +31,9 @@ void FileSelection::choose(int method) {
     wxFileDialog& fileDialog = dialog_.fileDialog();
     // Filter lists are not translated: the patterns must stay as they are.
     fileDialog.SetWildcard(wxString::FromUTF8(kMethodPages[method].filter));
-    if (showDialog && showDialog(fileDialog)) {
-        dialog_.controls().methods[method].fileName->SetValue(fileDialog.GetPath());
+    wxString path;
+    if (showDialog && showDialog(fileDialog, path)) {
+        dialog_.controls().methods[method].fileName->SetValue(path);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <wx/event.h>
+#include <wx/string.h>
 
 class wxFileDialog;
 
@@ -15,9 +16,9 @@ class FileSelection {
 public:
     explicit FileSelection(FennickDialog& dialog);
 
-    // Shows the dialog and answers whether the user confirmed. Replaceable so the window
-    // can be driven without a modal dialog.
-    std::function<bool(wxFileDialog&)> showDialog;
+    // Shows the dialog and answers whether the user confirmed, with the chosen file's
+    // full path. Replaceable so the window can be driven without a modal dialog.
+    std::function<bool(wxFileDialog&, wxString& path)> showDialog;
 
     // The "..." button of method page `method` was pressed.
     void choose(int method);

@@ -1,0 +1,275 @@
+#include "ui/DownloadControls.h"
+
+#include <thread>
+
+#include <wx/filedlg.h>
+
+#include "GuiTestSupport.h"
+#include "jobs/DownloadJob.h"
+#include "jobs/JobCodes.h"
+#include "support/ScratchFile.h"
+#include "ui/FileSelection.h"
+
+namespace fennick::test {
+namespace {
+
+using DownloadControlsTest = DialogTest;
+
+// DOWNLOAD turns the page shown into the worker's job values.
+TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
+    struct Case {
+        int vendor;
+        int page;
+        int xsvfMode;
+        int spiType;
+        int epcsType;
+        int method;
+        int mode;
+        int romType;
+        const char* vendorText;
+        const char* methodText;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 4, 1, 0, 0, 0, "XILINX", "XSVF Player"},
+        {1, 0, 1, 4, 1, 0, 1, 0, "XILINX", "XSVF Player"},
+        // The XSVF mode of another page does not leak into SPI's values.
+        {1, 1, 1, 4, 1, 1, 'I', 4, "XILINX", "SPI Direct"},
+        {1, 1, 0, 6, 1, 1, 'I', 6, "XILINX", "SPI Direct"},
+        {1, 2, 0, 4, 1, 2, 'H', 0, "XILINX", "Slave Serial"},
+        {2, 0, 0, 4, 1, 3, 0, 0, "ALTERA", "JRunner"},
+        {2, 1, 0, 4, 2, 4, 'L', 102, "ALTERA", "SRunner"},
+        {2, 1, 0, 4, 0, 4, 'L', 100, "ALTERA", "SRunner"},
+        {2, 2, 0, 4, 1, 5, 'M', 0, "ALTERA", "MicroBlaster"},
+        {3, 0, 0, 4, 1, 6, 0, 0, "LATTICE", "ispVME ( JTAG / ISC 1532 )"},
+    };
+    c().openPortName->SetValue("/dev/ttyACM9");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.methodText);
+        showPage(k.vendor, k.page);
+        c().xsvfDownloadMode->SetSelection(k.xsvfMode);
+        c().xilinxSpiType->SetSelection(k.spiType);
+        c().alteraConfDevice->SetSelection(k.epcsType);
+        const std::string file = std::string("/nonexistent/file-") + std::to_string(k.method);
+        c().methods[k.method].fileName->SetValue(file);
+        c().logWindow->Clear();
+
+        click(c().download);
+        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kDownload);
+        const WorkerRequest& posted = dialog_->worker().lastRequest();
+        EXPECT_EQ(posted.method, k.method);
+        EXPECT_EQ(posted.mode, k.mode);
+        EXPECT_EQ(posted.romType, k.romType);
+        EXPECT_EQ(posted.vendorText, k.vendorText);
+        EXPECT_EQ(posted.methodText, k.methodText);
+        EXPECT_EQ(posted.argument, file);
+        EXPECT_EQ(posted.portName, "/dev/ttyACM9");
+        waitIdle();
+        EXPECT_NE(logText().Find(wxString::FromUTF8(std::string(" Start download. [") +
+                                                    k.vendorText + ":" + k.methodText + "]\n")),
+                  wxNOT_FOUND)
+            << logText();
+        if (DownloadJob::hasEngine(k.method)) {
+            EXPECT_NE(logText().Find(" File not found:" + file + "\n"), wxNOT_FOUND);
+            EXPECT_TRUE(logText().EndsWith(" ERROR:-1\n")) << logText();
+            EXPECT_TRUE(c().methods[k.method].info->GetValue().EndsWith(file +
+                                                                        " is not found.\n\n"));
+        }
+        EXPECT_FALSE(c().stop->IsShown());
+    }
+}
+
+TEST_F(DownloadControlsTest, DownloadOnThePortPageDoesNothing) {
+    click(c().download);
+    waitIdle();
+    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kNoCommand);
+    EXPECT_TRUE(logText().IsEmpty());
+}
+
+// With an empty file field the information box shows the empty name's line.
+TEST_F(DownloadControlsTest, EmptyFileNameIsNotFound) {
+    showPage(1, 1);
+    click(c().download);
+    waitIdle();
+    EXPECT_EQ(c().methods[1].info->GetValue(), " is not found.\n\n");
+    EXPECT_NE(logText().Find(" File not found:\n"), wxNOT_FOUND) << logText();
+}
+
+// While the worker is busy (a port check held at the gate): no tab changes, no new
+// command, no file dialog, no erase; About-style handlers are unaffected.
+TEST_F(DownloadControlsTest, BusyWorkerRefusesPagesAndCommands) {
+    showPage(1, 1);
+    portGate().reset();
+    c().portName->SetValue(kGatePortName);
+    click(c().portCheck);
+    ASSERT_TRUE(dialog_->worker().isBusy());
+
+    c().controlPage->SetSelection(2);
+    c().methodBooks[1]->SetSelection(2);
+    pumpUntil([] { return true; }, 0);
+    EXPECT_EQ(c().controlPage->GetSelection(), 1);
+    EXPECT_EQ(c().methodBooks[1]->GetSelection(), 1);
+
+    bool dialogShown = false;
+    dialog_->fileSelection().showDialog = [&](wxFileDialog&, wxString&) {
+        dialogShown = true;
+        return false;
+    };
+    click(c().methods[1].select);
+    click(c().download);
+    click(c().xspiErase);
+    click(c().refreshPortList);
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kCheckPort);
+    EXPECT_FALSE(c().stop->IsShown());
+
+    portGate().release();
+    waitIdle();
+    EXPECT_TRUE(c().portGood->GetValue());
+    // Idle again: the tabs move.
+    c().controlPage->SetSelection(2);
+    pumpUntil([] { return true; }, 0);
+    EXPECT_EQ(c().controlPage->GetSelection(), 2);
+    EXPECT_EQ(dialog_->logManager().infoBox()->GetName(), "ID_ALTERAJFINFO");
+}
+
+// STOP appears with a job and goes with it; a click sets the running job's stop flag.
+TEST_F(DownloadControlsTest, StopShowsWhileAJobRunsAndStopsIt) {
+    const ScratchFile file("design.mcs", std::string(":00000001FF\n"));
+    showPage(1, 1);
+    c().methods[1].fileName->SetValue(file.path());
+    c().openPortName->SetValue(kGatePortName);
+    portGate().reset();
+    click(c().download);
+    ASSERT_TRUE(pumpUntil([this] { return c().stop->IsShown(); }, 2000));
+    EXPECT_TRUE(dialog_->worker().isBusy());
+    click(c().stop);
+    portGate().release();
+    waitIdle();
+    EXPECT_FALSE(c().stop->IsShown());
+    EXPECT_TRUE(dialog_->worker().lastOutcome().stopped);
+    EXPECT_FALSE(dialog_->worker().lastOutcome().succeeded);
+}
+
+// ERASE posts an erase of the page's ROM; the worker writes the line and runs the job.
+TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
+    struct Case {
+        int vendor;
+        int page;
+        int method;
+        int mode;
+        int romType;
+        const char* line;
+        const char* portName;
+        const char* portLine;
+    };
+    const char* const portError = " Com-port error. Please select correct communication port.\n";
+    const Case cases[] = {
+        {1, 1, job::kSpiFlash, 'I', 4, " Erase SPI FLASH ROM. [XILINX:SPI Direct]\n", "SIM",
+         nullptr},
+        {2, 1, job::kEpcs, 'L', 100, " Erase EPCS FLASH ROM. [ALTERA:SRunner]\n", "SIM", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        showPage(k.vendor, k.page);
+        c().logWindow->Clear();
+        c().openPortName->SetValue(k.portName);
+        if (k.method == job::kEpcs) {
+            c().alteraConfDevice->SetSelection(k.romType - 100);
+        }
+        click(k.method == job::kSpiFlash ? c().xspiErase : c().epcsErase);
+        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kErase);
+        EXPECT_EQ(dialog_->worker().lastRequest().method, k.method);
+        EXPECT_EQ(dialog_->worker().lastRequest().mode, k.mode);
+        EXPECT_EQ(dialog_->worker().lastRequest().romType, k.romType);
+        waitIdle();
+        EXPECT_NE(logText().Find(k.line), wxNOT_FOUND) << logText();
+        EXPECT_EQ(logText().Find(portError) != wxNOT_FOUND, k.portLine != nullptr) << logText();
+        EXPECT_EQ(dialog_->worker().lastOutcome().succeeded, k.portLine == nullptr)
+            << logText();
+        EXPECT_FALSE(c().stop->IsShown());
+    }
+}
+
+TEST_F(DownloadControlsTest, FileButtonsUseTheSharedDialogWithThePageFilter) {
+    std::vector<wxString> wildcards;
+    wxFileDialog* seen = nullptr;
+    bool confirm = true;
+    dialog_->fileSelection().showDialog = [&](wxFileDialog& fileDialog, wxString& path) {
+        wildcards.push_back(fileDialog.GetWildcard());
+        seen = &fileDialog;
+        path = "/tmp/chosen/design.file";
+        return confirm;
+    };
+    showPage(2, 0);
+    click(c().methods[3].select);
+    EXPECT_EQ(c().methods[3].fileName->GetValue(), "/tmp/chosen/design.file");
+    EXPECT_EQ(seen, &dialog_->fileDialog());
+
+    // Cancelled: a typed path stays.
+    confirm = false;
+    c().methods[4].fileName->SetValue("typed by hand");
+    click(c().methods[4].select);
+    EXPECT_EQ(c().methods[4].fileName->GetValue(), "typed by hand");
+    EXPECT_EQ(seen, &dialog_->fileDialog());
+
+    for (int method = 0; method < 7; ++method) {
+        click(c().methods[method].select);
+    }
+    ASSERT_EQ(wildcards.size(), 9u);
+    EXPECT_EQ(wildcards[0], "CDF files (*.cdf)|*.cdf|All files (*.*)|*.*");
+    EXPECT_EQ(wildcards[1],
+              "Programmer files (*.pof,*.rpd,*.hexout,*.hex)|*.pof;*.rpd;*.hexout;*.hex|"
+              "Programmer Object files (*.pof)|*.pof|Raw Programming Data files (*.rpd)|*.rpd|"
+              "Hexadecimal files (*.hex,*.hexout)|*.hex;*.hexout|All files (*.*)|*.*");
+    EXPECT_EQ(wildcards[2], "XSVF files (*.xsvf)|*.xsvf|All files (*.*)|*.*");
+    EXPECT_EQ(wildcards[3], "PROM files (*.mcs)|*.mcs|All files (*.*)|*.*");
+    EXPECT_EQ(wildcards[4], "Raw Binary files (*.bit)|*.bit|All files (*.*)|*.*");
+    EXPECT_EQ(wildcards[7], "Raw Binary files (*.rbf)|*.rbf|All files (*.*)|*.*");
+    EXPECT_EQ(wildcards[8], "VME files (*.vme)|*.vme|All files (*.*)|*.*");
+}
+
+// Closing while a job runs asks first; "no" keeps the window and the job, "yes" stops the
+// job, waits for it and ends the worker.
+TEST_F(DownloadControlsTest, ClosingWhileAJobRunsAsksAndWaits) {
+    int asked = 0;
+    bool answer = false;
+    dialog_->confirmStopOnClose = [&] {
+        ++asked;
+        return answer;
+    };
+    portGate().reset();
+    c().portName->SetValue(kGatePortName);
+    click(c().portCheck);
+    ASSERT_TRUE(dialog_->worker().isBusy());
+
+    EXPECT_FALSE(dialog_->Close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dialog_->worker().isBusy());
+
+    answer = true;
+    std::thread opener([] {
+        wxMilliSleep(50);
+        portGate().release();
+    });
+    EXPECT_TRUE(dialog_->Close());
+    opener.join();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(dialog_->worker().isBusy());
+    EXPECT_FALSE(dialog_->worker().IsRunning());
+    // The check's result still reached the window before the worker ended.
+    EXPECT_TRUE(c().portGood->GetValue());
+}
+
+TEST_F(DownloadControlsTest, ClosingAnIdleWindowDoesNotAsk) {
+    int asked = 0;
+    dialog_->confirmStopOnClose = [&] {
+        ++asked;
+        return true;
+    };
+    EXPECT_TRUE(dialog_->Close());
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(dialog_->worker().IsRunning());
+}
+
+}  // namespace
+}  // namespace fennick::test
