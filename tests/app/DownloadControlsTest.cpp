@@ -273,3 +273,28 @@ TEST_F(DownloadControlsTest, ClosingAnIdleWindowDoesNotAsk) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Before any good check no port is accepted: the open fails, the line says so, and the
+// job still runs, meeting the closed port in its own words.
+TEST_F(DownloadControlsTest, DownloadWithoutACheckedPortRunsAgainstAClosedPort) {
+    if (!DownloadJob::hasEngine(job::kPassiveSerial)) {
+        GTEST_SKIP() << "this build has no passive-serial engine";
+    }
+    const ScratchFile file("design.rbf", std::string("\xFF\xFF\x6A\x01\x02\x03", 6));
+    showPage(2, 2);
+    c().methods[job::kPassiveSerial].fileName->SetValue(toWx(file.path()));
+    click(c().download);
+    waitIdle(60000);
+    const wxString log = logText();
+    const int portError =
+        log.Find(" Com-port error. Please select correct communication port.\n");
+    ASSERT_NE(portError, wxNOT_FOUND) << log;
+    EXPECT_GT(log.Find(toWx(" " + file.path() + "\n")), portError) << log;
+    EXPECT_FALSE(dialog_->worker().lastOutcome().succeeded);
+}
+
+}  // namespace
+}  // namespace fennick::test
