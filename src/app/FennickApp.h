@@ -6,7 +6,7 @@ namespace fennick {
 
 // The application: shows the one dialog modally; the program ends when it closes.
 class FennickApp : public wxApp {
-public:
+  public:
     bool OnInit() override;
 
     // Start-up work shared with the window's tests: image handlers (for the connector

@@ -98,9 +98,9 @@ FennickDialog::FennickDialog(wxWindow* parent, wxWindowID id)
       log_(this),
       timer_() {
     buildControls();
-    fileDialog_ = std::make_unique<wxFileDialog>(this, tr("Select download file"), wxString(),
-                                                 wxString(), "*.*",
-                                                 wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    fileDialog_ =
+        std::make_unique<wxFileDialog>(this, tr("Select download file"), wxString(), wxString(),
+                                       "*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 
     timer_.SetOwner(this);
     timer_.Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
@@ -168,8 +168,8 @@ void FennickDialog::buildControls() {
     // At least 600 x 320, and more where a page's controls need it (fonts differ from
     // system to system; a clipped label is worse than a wider window).
     const wxSize best = c_.controlPage->GetBestSize();
-    c_.controlPage->SetMinSize(wxSize(std::max(best.x, kControlPageSize.x),
-                                      std::max(best.y, kControlPageSize.y)));
+    c_.controlPage->SetMinSize(
+        wxSize(std::max(best.x, kControlPageSize.x), std::max(best.y, kControlPageSize.y)));
     leftColumn_->Add(c_.controlPage, 1, wxALL | wxEXPAND, 5);
     leftColumn_->Add(buildConnector(this), 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
     upper->Add(leftColumn_, 1, wxEXPAND);
@@ -179,12 +179,12 @@ void FennickDialog::buildControls() {
     upper->Add(rightColumn, 0, wxALL | wxEXPAND, 5);
     top->Add(upper, 1, wxEXPAND);
 
-    c_.progress = new wxGauge(this, NewControlId(), kGaugeRange, wxDefaultPosition,
-                              wxSize(332, 20), wxGA_HORIZONTAL, wxDefaultValidator, "ID_PROGRESS");
+    c_.progress = new wxGauge(this, NewControlId(), kGaugeRange, wxDefaultPosition, wxSize(332, 20),
+                              wxGA_HORIZONTAL, wxDefaultValidator, "ID_PROGRESS");
     top->Add(c_.progress, 0, wxLEFT | wxRIGHT | wxEXPAND, 5);
-    c_.logWindow = new wxTextCtrl(this, NewControlId(), wxString(), wxDefaultPosition,
-                                  wxSize(742, 96), wxTE_MULTILINE | wxTE_READONLY,
-                                  wxDefaultValidator, "ID_TEXTCTRL1");
+    c_.logWindow =
+        new wxTextCtrl(this, NewControlId(), wxString(), wxDefaultPosition, wxSize(742, 96),
+                       wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
     top->Add(c_.logWindow, 0, wxALL | wxEXPAND, 5);
     SetSizer(top);
 }
@@ -200,8 +200,8 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
     // Wide enough for the device names of this platform ("/dev/ttyACM12").
     c_.portList = newChoice(page, "ID_PORTLIST", 150, {});
     listRow->Add(c_.portList, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    c_.refreshPortList = newButton(page, "Refresh Port List", "ID_REFRESHPORTLIST",
-                                   wxSize(128, -1));
+    c_.refreshPortList =
+        newButton(page, "Refresh Port List", "ID_REFRESHPORTLIST", wxSize(128, -1));
     listRow->Add(c_.refreshPortList, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     box->Add(listRow, 0, wxALL, 10);
 
@@ -234,8 +234,8 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
 
 wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const char* name, const char*,
                                         int vendor) {
-    auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL, name);
+    auto* page =
+        new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
     long style = 0;
     if (vendor == kVendorXilinx) {
         style = wxNB_FIXEDWIDTH | wxNB_MULTILINE;
@@ -292,9 +292,9 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
         }
         case 1: {
             auto* row = optionRow("SPI FlashROM TYPE", "ID_STATICTEXT20");
-            c_.xilinxSpiType = newChoice(panel, "ID_XILINXSPITYPE", 110,
-                                         {"M25P05", "M25P10", "M25P20", "M25P40", "M25P80",
-                                          "M25P16", "M25P32"});
+            c_.xilinxSpiType =
+                newChoice(panel, "ID_XILINXSPITYPE", 110,
+                          {"M25P05", "M25P10", "M25P20", "M25P40", "M25P80", "M25P16", "M25P32"});
             c_.xilinxSpiType->SetSelection(4);
             row->Add(c_.xilinxSpiType, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
             c_.xspiErase = newButton(panel, "ERASE", "ID_XSPIERASE");
@@ -315,9 +315,8 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
             break;
     }
 
-    page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition,
-                               wxSize(-1, 60), wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator,
-                               spec.infoName);
+    page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 60),
+                               wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, spec.infoName);
     page.info->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     box->Add(page.info, 1, wxALL | wxEXPAND, 5);
 
@@ -359,27 +358,27 @@ wxPanel* FennickDialog::buildConnector(wxWindow* parent) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->AddStretchSpacer(1);
 
-    c_.boardPicture = new wxStaticBitmap(panel, NewControlId(), loadPicture("board.gif"),
-                                         wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER,
-                                         "ID_STATICBITMAP2");
+    c_.boardPicture =
+        new wxStaticBitmap(panel, NewControlId(), loadPicture("board.gif"), wxDefaultPosition,
+                           wxDefaultSize, wxSIMPLE_BORDER, "ID_STATICBITMAP2");
     row->Add(c_.boardPicture, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
 
     auto* odd = new wxGridSizer(5, 1, 0, 0);
     auto* even = new wxGridSizer(5, 1, 0, 0);
     for (int pin = 1; pin <= PinoutTable::kPins; ++pin) {
         const bool isOdd = pin % 2 == 1;
-        auto* label = new wxTextCtrl(
-            panel, NewControlId(), wxString::Format("PaLabel%d", pin), wxDefaultPosition,
-            wxSize(isOdd ? kOddLabelWidth : kEvenLabelWidth, -1),
-            wxTE_READONLY | wxBORDER_NONE | (isOdd ? wxTE_RIGHT : wxTE_LEFT), wxDefaultValidator,
-            kPinLabelNames[pin - 1]);
+        auto* label =
+            new wxTextCtrl(panel, NewControlId(), wxString::Format("PaLabel%d", pin),
+                           wxDefaultPosition, wxSize(isOdd ? kOddLabelWidth : kEvenLabelWidth, -1),
+                           wxTE_READONLY | wxBORDER_NONE | (isOdd ? wxTE_RIGHT : wxTE_LEFT),
+                           wxDefaultValidator, kPinLabelNames[pin - 1]);
         c_.pinLabels[pin - 1] = label;
         (isOdd ? odd : even)->Add(label, 0, wxALIGN_CENTER_VERTICAL);
     }
     row->Add(odd, 0, wxALIGN_CENTER_VERTICAL);
-    c_.connectorPicture = new wxStaticBitmap(panel, NewControlId(), loadPicture("connector.gif"),
-                                             wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER,
-                                             "ID_STATICBITMAP1");
+    c_.connectorPicture =
+        new wxStaticBitmap(panel, NewControlId(), loadPicture("connector.gif"), wxDefaultPosition,
+                           wxDefaultSize, wxSIMPLE_BORDER, "ID_STATICBITMAP1");
     row->Add(c_.connectorPicture, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     row->Add(even, 0, wxALIGN_CENTER_VERTICAL);
     auto* rightGap = new wxPanel(panel, NewControlId(), wxDefaultPosition, wxDefaultSize,
@@ -416,8 +415,8 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
                              wxSUNKEN_BORDER | wxTAB_TRAVERSAL, "ID_PANEL19");
     port->SetBackgroundColour(kPortBackground);
     auto* portBox = new wxBoxSizer(wxVERTICAL);
-    portBox->Add(newText(port, "Com Port", "ID_STATICTEXT13"), 0,
-                 wxALL | wxALIGN_CENTER_HORIZONTAL, 3);
+    portBox->Add(newText(port, "Com Port", "ID_STATICTEXT13"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
+                 3);
     c_.openPortName = new wxTextCtrl(port, NewControlId(), wxString(), wxDefaultPosition,
                                      wxSize(kButtonWidth - 8, -1), wxTE_READONLY | wxTE_CENTRE,
                                      wxDefaultValidator, "ID_OPENPORTNAME");
@@ -433,8 +432,7 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
     c_.stop = newButton(parent, "STOP", "ID_STOPBUTTON", wxSize(kButtonWidth, kButtonHeight));
     c_.stop->SetBackgroundColour(kStopBackground);
     // Keep STOP's place so the column does not jump when it appears.
-    column->Add(c_.stop, 0, wxALL | wxALIGN_CENTER_HORIZONTAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN,
-                2);
+    column->Add(c_.stop, 0, wxALL | wxALIGN_CENTER_HORIZONTAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 2);
     column->Add(20, 36, 1);
 
     column->Add(newLine(parent, "ID_STATICLINE1"), 0, wxTOP | wxBOTTOM | wxEXPAND, 3);
@@ -461,7 +459,9 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
     return presenter;
 }
 
-int FennickDialog::vendorPage() const { return c_.controlPage->GetSelection(); }
+int FennickDialog::vendorPage() const {
+    return c_.controlPage->GetSelection();
+}
 
 int FennickDialog::methodPage() const {
     const int vendor = vendorPage();
@@ -506,8 +506,8 @@ void FennickDialog::showPinout(int vendorPage, int methodPage) {
     c_.connector->Show();
     leftColumn_->Layout();
     for (int pin = 1; pin <= PinoutTable::kPins; ++pin) {
-        c_.pinLabels[pin - 1]->ChangeValue(toWx(
-            PinoutTable::labelText(pin, PinoutTable::signal(vendorPage, methodPage, pin))));
+        c_.pinLabels[pin - 1]->ChangeValue(
+            toWx(PinoutTable::labelText(pin, PinoutTable::signal(vendorPage, methodPage, pin))));
     }
     leftColumn_->Layout();
 }
@@ -549,7 +549,9 @@ void FennickDialog::onAbout(wxCommandEvent&) {
     wxMessageBox(tr("Fennick"), tr("Welcome to..."), wxOK | wxCENTRE, this);
 }
 
-void FennickDialog::onQuit(wxCommandEvent&) { Close(); }
+void FennickDialog::onQuit(wxCommandEvent&) {
+    Close();
+}
 
 void FennickDialog::onClose(wxCloseEvent& event) {
     if (worker_ && worker_->isBusy()) {
@@ -558,8 +560,7 @@ void FennickDialog::onClose(wxCloseEvent& event) {
             stopJob = confirmStopOnClose
                           ? confirmStopOnClose()
                           : wxMessageBox(tr("A job is running. Stop it and close Fennick?"),
-                                         tr("Fennick"), wxYES_NO | wxICON_QUESTION,
-                                         this) == wxYES;
+                                         tr("Fennick"), wxYES_NO | wxICON_QUESTION, this) == wxYES;
         }
         if (!stopJob) {
             event.Veto();

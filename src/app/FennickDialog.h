@@ -33,7 +33,7 @@ class DownloadControls;
 // The program's one window: the port page, a page per vendor with a page per method, the
 // connector view, the status column and the log.
 class FennickDialog : public wxDialog, public WorkerWindow {
-public:
+  public:
     static constexpr int kMethodCount = 7;
     static constexpr int kVendorComPort = 0;
     static constexpr int kVendorXilinx = 1;
@@ -52,7 +52,8 @@ public:
     // The controls the handlers of the pages work with.
     struct Controls {
         wxNotebook* controlPage = nullptr;  // ID_CONTROLPAGE
-        std::array<wxNotebook*, 4> methodBooks{};  // [1..3]: ID_XILINXPAGE, IDALTERAPAGE, ID_LATTICEPAGE
+        std::array<wxNotebook*, 4>
+            methodBooks{};  // [1..3]: ID_XILINXPAGE, IDALTERAPAGE, ID_LATTICEPAGE
         wxPanel* connector = nullptr;
         std::array<wxTextCtrl*, 10> pinLabels{};  // pins 1-10
         wxStaticBitmap* boardPicture = nullptr;
@@ -117,7 +118,7 @@ public:
     void portChecked(const std::string& name, bool good) override;
     void jobFinished() override;
 
-private:
+  private:
     void buildControls();
     wxPanel* buildComPortPage(wxWindow* parent);
     wxPanel* buildVendorPage(wxNotebook* book, const char* name, const char* title, int vendor);

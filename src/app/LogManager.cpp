@@ -43,7 +43,9 @@ void LogManager::showProgress(std::int32_t done, std::int32_t total) {
     enqueue(Entry{Entry::Kind::Progress, {}, done, total, {}});
 }
 
-void LogManager::clearInfo() { enqueue(Entry{Entry::Kind::ClearInfo, {}, 0, 0, {}}); }
+void LogManager::clearInfo() {
+    enqueue(Entry{Entry::Kind::ClearInfo, {}, 0, 0, {}});
+}
 
 void LogManager::post(std::function<void()> action) {
     enqueue(Entry{Entry::Kind::Action, {}, 0, 0, std::move(action)});

@@ -24,7 +24,7 @@ namespace fennick {
 // batches (one text append per control, one gauge move), so the event loop never
 // stalls behind thousands of tiny updates.
 class LogManager : public LogSink {
-public:
+  public:
     // owner: the window whose event queue carries the hand-over; pending hand-overs die
     // with it.
     explicit LogManager(wxEvtHandler* owner);
@@ -54,7 +54,7 @@ public:
     // True when nothing is waiting to be carried out.
     bool drained() const;
 
-private:
+  private:
     struct Entry {
         enum class Kind { Log, Info, Progress, ClearInfo, Action };
         Kind kind;

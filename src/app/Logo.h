@@ -10,7 +10,7 @@ namespace fennick {
 // The logo: a fennec's head, 64 x 48 pixels, one bit per pixel, rows of eight bytes,
 // most significant bit leftmost, 1 = black.
 class Logo {
-public:
+  public:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
     static constexpr int kBytesPerRow = kWidth / 8;

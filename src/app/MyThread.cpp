@@ -13,7 +13,9 @@ namespace fennick {
 MyThread::MyThread(WorkerWindow* window)
     : wxThread(wxTHREAD_JOINABLE), window_(window), job_(port_, window->log()) {}
 
-MyThread::~MyThread() { quitAndWait(); }
+MyThread::~MyThread() {
+    quitAndWait();
+}
 
 bool MyThread::start() {
     if (started_) {
@@ -47,7 +49,9 @@ bool MyThread::post(int command, const WorkerRequest& request) {
     return true;
 }
 
-void MyThread::requestStop() { job_.requestStop(); }
+void MyThread::requestStop() {
+    job_.requestStop();
+}
 
 void MyThread::quitAndWait() {
     if (!started_ || joined_) {

@@ -32,7 +32,7 @@ struct WorkerRequest {
 // the worker reads the command (acquire), then the fields, runs the command and writes
 // the command back to 0 (release) after its last read of the fields.
 class MyThread : public wxThread {
-public:
+  public:
     static constexpr int kNoCommand = 0;
     static constexpr int kListPorts = 1;
     static constexpr int kCheckPort = 2;
@@ -71,10 +71,10 @@ public:
     // thread. Safe to call more than once and when the thread never ran.
     void quitAndWait();
 
-protected:
+  protected:
     ExitCode Entry() override;
 
-private:
+  private:
     void runCommand(int command);
     void listPorts();
     void checkPort();

@@ -16,8 +16,7 @@ constexpr std::array<std::array<PinRow, PinoutTable::kMethodsPerVendor>, PinoutT
         }},
         {{
             {"TCK", "GND", "TDO", "+3.3V", "TMS", "", "", "", "TDI", "GND"},
-            {"DCLK", "GND", "CONF_DONE", "+3.3V", "nCONFIG", "nCE", "DATAO", "nCS", "ASDI",
-             "GND"},
+            {"DCLK", "GND", "CONF_DONE", "+3.3V", "nCONFIG", "nCE", "DATAO", "nCS", "ASDI", "GND"},
             {"DCLK", "GND", "CONF_DONE", "+3.3V", "nCONFIG", "", "nSTATUS", "", "DATAO", "GND"},
         }},
         {{

@@ -7,9 +7,9 @@ namespace fennick {
 
 // The signal on each pin of the adapter's 10-pin connector, per method page.
 class PinoutTable {
-public:
+  public:
     static constexpr int kPins = 10;
-    static constexpr int kVendors = 3;          // vendor pages 1-3
+    static constexpr int kVendors = 3;           // vendor pages 1-3
     static constexpr int kMethodsPerVendor = 3;  // method pages 0-2
 
     // The signal of pin 1-10 for vendor page 1-3 and method page 0-2; empty when the pin

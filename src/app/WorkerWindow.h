@@ -9,7 +9,7 @@ namespace fennick {
 // What the worker tells the window besides log lines. Called on the worker's thread; the
 // window carries each call out on its own thread in order with the log (LogManager::post).
 class WorkerWindow {
-public:
+  public:
     virtual ~WorkerWindow() = default;
 
     virtual LogSink& log() = 0;

@@ -99,6 +99,8 @@ void DownloadControls::onStop(wxCommandEvent&) {
     }
 }
 
-void DownloadControls::jobFinished() { dialog_.controls().stop->Hide(); }
+void DownloadControls::jobFinished() {
+    dialog_.controls().stop->Hide();
+}
 
 }  // namespace fennick

@@ -15,7 +15,7 @@ struct JobValues {
 
 // DOWNLOAD, the two ERASE buttons, the EPCS type choice and STOP.
 class DownloadControls {
-public:
+  public:
     static constexpr int kSpiLetter = 'I';
     static constexpr int kSlaveSerialLetter = 'H';
     static constexpr int kEpcsLetter = 'L';
@@ -31,7 +31,7 @@ public:
     // Window thread: the worker has finished a download or erase.
     void jobFinished();
 
-private:
+  private:
     void onDownload(wxCommandEvent& event);
     void onErase(int method);
     void onEpcsTypeChosen(wxCommandEvent& event);

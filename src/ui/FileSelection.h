@@ -13,7 +13,7 @@ class FennickDialog;
 
 // The "..." buttons of the method pages: the shared file dialog with the page's filters.
 class FileSelection {
-public:
+  public:
     explicit FileSelection(FennickDialog& dialog);
 
     // Shows the dialog and answers whether the user confirmed, with the chosen file's
@@ -23,7 +23,7 @@ public:
     // The "..." button of method page `method` was pressed.
     void choose(int method);
 
-private:
+  private:
     FennickDialog& dialog_;
 };
 

@@ -69,9 +69,13 @@ void PortPage::onCheck(wxCommandEvent&) {
     dialog_.worker().post(MyThread::kCheckPort, request);
 }
 
-void PortPage::clearList() { dialog_.controls().portList->Clear(); }
+void PortPage::clearList() {
+    dialog_.controls().portList->Clear();
+}
 
-void PortPage::addPort(const wxString& name) { dialog_.controls().portList->Append(name); }
+void PortPage::addPort(const wxString& name) {
+    dialog_.controls().portList->Append(name);
+}
 
 void PortPage::scanFinished() {
     const FennickDialog::Controls& c = dialog_.controls();
@@ -101,7 +105,9 @@ void PortPage::showCheckResult(const wxString& name, bool good) {
     }
 }
 
-void PortPage::setRadiosOff() { dialog_.controls().portNone->SetValue(true); }
+void PortPage::setRadiosOff() {
+    dialog_.controls().portNone->SetValue(true);
+}
 
 void PortPage::setPortNameBackground(const wxColour& colour) {
     wxTextCtrl* field = dialog_.controls().portName;

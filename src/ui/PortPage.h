@@ -11,7 +11,7 @@ class FennickDialog;
 // handlers post worker commands; the worker's results come back through the log sink
 // and land in the methods below, on the window's thread.
 class PortPage {
-public:
+  public:
     explicit PortPage(FennickDialog& dialog);
 
     // Window thread, called in order with the worker's log lines.
@@ -23,7 +23,7 @@ public:
     static const wxColour& goodColour();
     static const wxColour& badColour();
 
-private:
+  private:
     void onRefresh(wxCommandEvent& event);
     void onPortSelected(wxCommandEvent& event);
     void onPortNameChanged(wxCommandEvent& event);

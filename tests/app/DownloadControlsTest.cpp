@@ -71,8 +71,8 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
         if (DownloadJob::hasEngine(k.method)) {
             EXPECT_NE(logText().Find(" File not found:" + file + "\n"), wxNOT_FOUND);
             EXPECT_TRUE(logText().EndsWith(" ERROR:-1\n")) << logText();
-            EXPECT_TRUE(c().methods[k.method].info->GetValue().EndsWith(file +
-                                                                        " is not found.\n\n"));
+            EXPECT_TRUE(
+                c().methods[k.method].info->GetValue().EndsWith(file + " is not found.\n\n"));
         }
         EXPECT_FALSE(c().stop->IsShown());
     }
@@ -184,8 +184,7 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         waitIdle();
         EXPECT_NE(logText().Find(k.line), wxNOT_FOUND) << logText();
         EXPECT_EQ(logText().Find(portError) != wxNOT_FOUND, k.portLine != nullptr) << logText();
-        EXPECT_EQ(dialog_->worker().lastOutcome().succeeded, k.portLine == nullptr)
-            << logText();
+        EXPECT_EQ(dialog_->worker().lastOutcome().succeeded, k.portLine == nullptr) << logText();
         EXPECT_FALSE(c().stop->IsShown());
     }
 }
@@ -289,8 +288,7 @@ TEST_F(DownloadControlsTest, DownloadWithoutACheckedPortRunsAgainstAClosedPort) 
     click(c().download);
     waitIdle(60000);
     const wxString log = logText();
-    const int portError =
-        log.Find(" Com-port error. Please select correct communication port.\n");
+    const int portError = log.Find(" Com-port error. Please select correct communication port.\n");
     ASSERT_NE(portError, wxNOT_FOUND) << log;
     EXPECT_GT(log.Find(toWx(" " + file.path() + "\n")), portError) << log;
     EXPECT_FALSE(dialog_->worker().lastOutcome().succeeded);

@@ -35,9 +35,9 @@ void DialogTest::TearDown() {
 }
 
 void DialogTest::waitIdle(int timeoutMs) {
-    ASSERT_TRUE(pumpUntil(
-        [this] { return !dialog_->worker().isBusy() && dialog_->logManager().drained(); },
-        timeoutMs))
+    ASSERT_TRUE(
+        pumpUntil([this] { return !dialog_->worker().isBusy() && dialog_->logManager().drained(); },
+                  timeoutMs))
         << "the worker did not finish";
     dialog_->logManager().flush();
 }

@@ -64,7 +64,7 @@ inline void choose(wxChoice* choice, int position) {
 // A gate the test opens: a virtual port whose opening waits for it, so the worker stays
 // busy with a command for as long as the test needs.
 class PortGate {
-public:
+  public:
     void release() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -81,7 +81,7 @@ public:
         open_ = false;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool open_ = false;
@@ -93,7 +93,7 @@ inline constexpr const char* kGatePortName = "GATE";
 
 // A fresh dialog per test, shown without a modal loop.
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -14,7 +14,7 @@ namespace {
 
 // A log sink on its own little window, so every case starts from empty controls.
 class LogManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         frame_ = new wxFrame(nullptr, wxID_ANY, "log");
         logBox_ = new wxTextCtrl(frame_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
@@ -43,7 +43,7 @@ TEST_F(LogManagerTest, LinesAreStampedAndPiecesContinueTheLine) {
     log_->writeLog(".", false);
     log_->writeLog("[COM3]", false);
     log_->writeLog(".", false);
-    log_->writeLog("", true);  // ends the row of dots, no stamp
+    log_->writeLog("", true);   // ends the row of dots, no stamp
     log_->writeLog("", false);  // nothing at all
     log_->writeLog("0 ports found.", true);
     const std::string text = fromWx(logBox_->GetValue());
@@ -75,8 +75,8 @@ TEST_F(LogManagerTest, ProgressPositions) {
         int position;
     };
     const Case cases[] = {
-        {250, 0, 250}, {1, 2, 250}, {4194304, 4194304, 500}, {0, 10, 0},
-        {600, 0, 500},  // past the range: the gauge holds its end
+        {250, 0, 250}, {1, 2, 250},   {4194304, 4194304, 500},
+        {0, 10, 0},    {600, 0, 500},  // past the range: the gauge holds its end
     };
     for (const Case& k : cases) {
         log_->showProgress(k.done, k.total);
@@ -98,8 +98,7 @@ TEST_F(LogManagerTest, FloodFromAnotherThreadArrivesCompleteAndInOrder) {
             if (i % 10 == 0) {
                 log_->writeInfo(std::to_string(i), true);
             } else if (i % 10 == 1) {
-                log_->writeLog(std::to_string(i), false);
-                log_->writeLog(",", false);
+                log_->writeLog(std::to_string(i), true);
             } else {
                 log_->showProgress(i, kCalls);
             }
@@ -107,10 +106,12 @@ TEST_F(LogManagerTest, FloodFromAnotherThreadArrivesCompleteAndInOrder) {
         log_->post([&] { done = true; });
     });
     int loopTurns = 0;
-    const bool finished = pumpUntil([&] {
-        ++loopTurns;
-        return done.load();
-    }, 60000);
+    const bool finished = pumpUntil(
+        [&] {
+            ++loopTurns;
+            return done.load();
+        },
+        60000);
     worker.join();
     ASSERT_TRUE(finished);
     log_->flush();
@@ -122,10 +123,13 @@ TEST_F(LogManagerTest, FloodFromAnotherThreadArrivesCompleteAndInOrder) {
         if (i % 10 == 0) {
             expectedInfo += std::to_string(i) + "\n";
         } else if (i % 10 == 1) {
-            expectedLog += std::to_string(i) + ",";
+            expectedLog += std::to_string(i) + "\n";
         }
     }
-    EXPECT_TRUE(fromWx(logBox_->GetValue()) == expectedLog);
+    // Every line carries its stamp; without them the text is the calls' texts in order.
+    static const std::regex stamp(R"(^\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4} )",
+                                  std::regex::multiline);
+    EXPECT_TRUE(std::regex_replace(fromWx(logBox_->GetValue()), stamp, "") == expectedLog);
     EXPECT_TRUE(fromWx(infoBox_->GetValue()) == expectedInfo);
     EXPECT_EQ(gauge_->GetValue(), 500 * (kCalls - 1) / kCalls);
 }

@@ -22,8 +22,10 @@ TEST_F(ScreenshotTest, EachVendorPage) {
         int method;
         const char* file;
     };
-    const Shot shots[] = {{0, 0, "1-comport.png"},     {1, 0, "2-xilinx-xsvf.png"},
-                          {1, 1, "3-xilinx-spi.png"},  {2, 1, "4-altera-srunner.png"},
+    const Shot shots[] = {{0, 0, "1-comport.png"},
+                          {1, 0, "2-xilinx-xsvf.png"},
+                          {1, 1, "3-xilinx-spi.png"},
+                          {2, 1, "4-altera-srunner.png"},
                           {3, 0, "5-lattice-vme.png"}};
     dialog_->logManager().writeLog("Screenshot of the window", true);
     for (const Shot& shot : shots) {
@@ -37,8 +39,8 @@ TEST_F(ScreenshotTest, EachVendorPage) {
         const wxString path = wxFileName(wxString::FromUTF8(folder), shot.file).GetFullPath();
         const wxRect area = dialog_->GetScreenRect();
         const wxString command =
-            wxString::Format("import -window root -crop %dx%d+%d+%d +repage \"%s\"",
-                             area.width, area.height, area.x, area.y, path);
+            wxString::Format("import -window root -crop %dx%d+%d+%d +repage \"%s\"", area.width,
+                             area.height, area.x, area.y, path);
         EXPECT_EQ(wxExecute(command, wxEXEC_SYNC), 0) << command;
     }
 }

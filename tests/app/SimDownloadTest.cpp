@@ -84,7 +84,9 @@ struct MethodCase {
     const char* exampleExtension;  // nullptr: the file is made here
 };
 
-void PrintTo(const MethodCase& k, std::ostream* out) { *out << k.title; }
+void PrintTo(const MethodCase& k, std::ostream* out) {
+    *out << k.title;
+}
 
 class SimDownloadTest : public DialogTest, public ::testing::WithParamInterface<MethodCase> {};
 
@@ -141,8 +143,8 @@ TEST_P(SimDownloadTest, CompleteDownload) {
     EXPECT_EQ(log.Find("Com-port error"), wxNOT_FOUND);
     EXPECT_EQ(log.Find("ERROR:"), wxNOT_FOUND);
     const std::uintmax_t size = std::filesystem::file_size(path);
-    EXPECT_TRUE(info.StartsWith(toWx(path + " is exist.  \nFile Size:[" + std::to_string(size) +
-                                     "]\n\n")));
+    EXPECT_TRUE(
+        info.StartsWith(toWx(path + " is exist.  \nFile Size:[" + std::to_string(size) + "]\n\n")));
     EXPECT_TRUE(dialog_->worker().lastOutcome().succeeded);
     EXPECT_FALSE(c().stop->IsShown());
     EXPECT_GT(c().progress->GetValue(), 0);
