@@ -213,7 +213,17 @@ bool ChainDescription::applyDeviceKeywords(std::string& line, std::string& value
         if (refuseLongValue("INSTRUCTIONREG", value, kMaxValueLength)) {
             return false;
         }
-        record.inst_len = parseDecimal(value);
+        const std::int32_t length = parseDecimal(value);
+        if (length > kMaxInstructionLength) {
+            // Each bit of an instruction load is one exchange with the adapter: a length
+            // like this would keep the job busy for hours.
+            logLine(
+                formatText("Error: Chain Description File line %d: instruction length %d "
+                           "exceeds %d bits!",
+                           lineNumber_, length, kMaxInstructionLength));
+            return false;
+        }
+        record.inst_len = length;
         chain_.instLengths[index] = record.inst_len;
     }
     return true;

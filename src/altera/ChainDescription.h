@@ -22,6 +22,8 @@ class ChainDescription {
     static constexpr std::size_t kMaxLineLength = 4096;
     // Longest keyword value (other than ACTIONCODE, which is only compared).
     static constexpr std::size_t kMaxValueLength = 99;
+    // Longest instruction register accepted; real parts have a few dozen bits at most.
+    static constexpr std::int32_t kMaxInstructionLength = 1024;
 
     explicit ChainDescription(LogSink* log = nullptr) : log_(log) {}
 

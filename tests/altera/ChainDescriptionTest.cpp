@@ -288,6 +288,13 @@ TEST_F(DescriptionFixture, DescriptionsBeyondTheFixedFieldsAreRefusedNamingTheLi
         EXPECT_FALSE(infoHas("Debug:"));
     }
 
+    EXPECT_EQ(describe("P ActionCode(Cfg)\nDevice PartName(X) InstructionReg(1024);\n"), 0);
+    EXPECT_EQ(describe("P ActionCode(Cfg)\nDevice PartName(X) InstructionReg(1025);\n"), -1);
+    EXPECT_NE(sink.logText().find("Error: Chain Description File line 2: instruction length 1025 "
+                                  "exceeds 1024 bits!"),
+              std::string::npos);
+    EXPECT_EQ(describe("P ActionCode(Cfg)\nDevice InstructionReg(99999999999999999999);\n"), -1);
+
     EXPECT_EQ(describe("/*" + std::string(5000, '*') +
                        "*/\nP ActionCode(Cfg)\n"
                        "Device PartName(EP1C6Q240);\n"),
