@@ -232,6 +232,9 @@ void JRunner::sendConfigurationData(std::FILE* file, std::uint32_t idcode, const
 int JRunner::checkDeviceStatus(int device) {
     bindBorrowed();
     const int n = chain_.deviceCount();
+    if (device < 1 || device > n) {
+        return 1;
+    }
     if (log() != nullptr) {
         log()->writeInfo("Info: Checking Status", true);
     }
