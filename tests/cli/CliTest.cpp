@@ -134,5 +134,171 @@ TEST_F(CliDownload, SpiFlashProgramsTheWholeRomAndSucceeds) {
     EXPECT_EQ(seen.data()[300], 0xFF);
 }
 
+TEST_F(CliDownload, StreamingMethodsSendTheFileAndSucceed) {
+    struct Case {
+        const char* method;
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* vendorMethod;
+        std::string writerInfo;  // the engine's own information lines
+        std::size_t dataLength;
+    };
+    const std::vector<std::uint8_t> stream = pattern(300);
+    const Case cases[] = {
+        {"slave-serial", "top.bit", bitFile(stream), "XILINX:Slave Serial", "", 300},
+        {"srunner", "design.rpd", stream, "ALTERA:SRunner",
+         "SIZE: DATA=300/0000012C, ROM=524288/00080000\n", 300},
+        {"microblaster", "design.rbf", stream, "ALTERA:MicroBlaster",
+         "SIZE: DATA=300/0000012C, ROM=0/00000000\n", 300},
+    };
+    for (const Case& c : cases) {
+        if (!DownloadJob::hasEngine(c.method == std::string("slave-serial") ? job::kSlaveSerial
+                                    : c.method == std::string("srunner")    ? job::kEpcs
+                                                                         : job::kPassiveSerial)) {
+            continue;
+        }
+        const std::string file = writeFile(c.name, c.bytes);
+        const ChildProcess::Result r =
+            runCli({"--port", adapter_.slavePath(), "--method", c.method, file});
+        EXPECT_EQ(r.exitCode, 0) << c.method << r.err;
+        EXPECT_EQ(r.out, fileCheck(file, c.bytes.size()) + c.writerInfo) << c.method;
+        const std::string start =
+            std::string("<stamp> Start download. [") + c.vendorMethod + "]\n<stamp> " + file + "\n";
+        const std::string log = withoutStamps(r.err);
+        EXPECT_EQ(log.substr(0, start.size()), start) << c.method;
+        EXPECT_EQ(log.substr(log.size() - 10), "Result: 0\n") << c.method;
+        const ScriptedAdapter seen = adapter_.snapshot();
+        EXPECT_EQ(seen.data(), stream) << c.method;
+    }
+}
+
+TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
+    struct Case {
+        const char* method;
+        const char* rom;
+        int code;
+        const char* logLine;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"spi", "M25P16", job::kEraseSpiFlash, "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
+         "Erase ROM:M25P16\n"},
+        {"srunner", "EPCS16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
+         "Erase ROM:EPCS16\n"},
+    };
+    for (const Case& c : cases) {
+        if (!DownloadJob::hasEngine(c.code)) {
+            continue;
+        }
+        const ChildProcess::Result r = runCli(
+            {"--port", adapter_.slavePath(), "--method", c.method, "--rom", c.rom, "--erase"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.info);
+        EXPECT_EQ(withoutStamps(r.err), std::string("<stamp> ") + c.logLine + "\nResult: 0\n");
+        EXPECT_TRUE(adapter_.snapshot().sawEraseStart()) << c.method;
+    }
+}
+
+TEST_F(CliDownload, AdapterFailureStatusIsTheResultAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kEpcs)) {
+        GTEST_SKIP() << "no EPCS engine in this build";
+    }
+    adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(3); });
+    const std::string file = writeFile("design.rpd", pattern(200));
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "srunner", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 3\n") << r.err;
+}
+
+TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = (dir_ / "absent.mcs").string();
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "spi", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, file + " is not found.\n\n");
+    EXPECT_EQ(withoutStamps(r.err),
+              "<stamp> Start download. [XILINX:SPI Direct]\n<stamp> File not found:" + file +
+                  "\n<stamp> ERROR:-1\nResult: -1\n");
+    EXPECT_TRUE(adapter_.snapshot().frames().empty());
+}
+
+TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = writeText("design.mcs", intelHex(pattern(16)));
+    const ChildProcess::Result r =
+        runCli({"--port", (dir_ / "ttyACM99").string(), "--method", "spi", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, fileCheck(file, std::filesystem::file_size(file)));
+    EXPECT_EQ(withoutStamps(r.err),
+              "<stamp> Start download. [XILINX:SPI Direct]\n"
+              "<stamp> Com-port error. Please select correct communication port.\n"
+              "Result: -1\n");
+}
+
+TEST_F(CliDownload, InterruptStopsTheJobAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    // M25P32: 32,768 frames, far longer than the test waits.
+    const std::string file = writeText("design.mcs", intelHex(pattern(64)));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(
+        {cliPath(), "--port", adapter_.slavePath(), "--method", "spi", "--rom", "M25P32", file}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (adapter_.snapshot().frames().size() < 20 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child.signal(SIGINT);
+    const ChildProcess::Result r = child.finish(20000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_LT(adapter_.snapshot().data().size(), 4u * 1024 * 1024);
+    // The writer sees the request between two frames and ends its stream with 0; the run
+    // still fails, since the flash was not programmed.
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 0\n") << r.err;
+}
+
+TEST_F(CliDownload, RealBitstreamGoesThroughSlaveSerial) {
+    const std::string file = std::string(FENNICK_REALDATA_DIR) + "/bit/elbertV2UartDemo.bit";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "real data folder not present: " << file;
+    }
+    if (!DownloadJob::hasEngine(job::kSlaveSerial)) {
+        GTEST_SKIP() << "no slave-serial engine in this build";
+    }
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "slave-serial", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, fileCheck(file, std::filesystem::file_size(file)).size()),
+              fileCheck(file, std::filesystem::file_size(file)));
+    const ScriptedAdapter seen = adapter_.snapshot();
+    EXPECT_GT(seen.data().size(), 50000u);
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 0\n");
+}
+
+// ---------------------------------------------------------------- port check
+
+using CliPorts = CliFixture;
+
+TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
+    const ChildProcess::Result good = runCli({"--check-port", adapter_.slavePath()});
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(withoutStamps(good.err),
+              "<stamp> Communication Port [" + adapter_.slavePath() + "] is OK.\nResult: 0\n");
+
+    const std::string absent = (dir_ / "ttyACM7:").string();
+    const ChildProcess::Result bad = runCli({"--check-port", absent});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(withoutStamps(bad.err),
+              "<stamp> Bad Communication Port [" + absent + "].\nResult: -1\n");
+}
+
 }  // namespace
 }  // namespace fennick::test
