@@ -4,6 +4,7 @@
 
 #include "jobs/JobCodes.h"
 #include "platform/Sleep.h"
+#include "xilinx/XsvfTransport.h"
 
 namespace fennick {
 
@@ -22,6 +23,8 @@ CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code,
 
 bool CommandExecute::hasEngine(int code) {
     switch (code) {
+        case job::kXsvf:
+            return true;
         default:
             return false;
     }
@@ -31,6 +34,9 @@ int CommandExecute::run() {
     stop_.store(0);
     int result = job::kNoEngine;
     switch (code_) {
+        case job::kXsvf:
+            result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
+            break;
         default:
             break;
     }
