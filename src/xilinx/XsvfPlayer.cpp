@@ -123,7 +123,10 @@ int XsvfPlayer::gotoTapState(std::uint8_t target) {
     if (target == kReset) {
         // Five TMS-high clocks reach RESET from anywhere; one more makes sure.
         tmsTransition(1);
-        pins_.pulseTCK(kResetExtraPulses);
+        for (int i = 0; i < kResetExtraPulses; ++i) {
+            pins_.setTCK(0);
+            pins_.setTCK(1);
+        }
         info_.tapState = kReset;
         return kSuccess;
     }
