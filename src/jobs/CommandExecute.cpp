@@ -10,6 +10,7 @@
 #include "platform/Sleep.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
+#include "xilinx/XsvfTransport.h"
 
 namespace fennick {
 
@@ -52,6 +53,7 @@ bool CommandExecute::hasEngine(int code) {
         case job::kPassiveSerial:
         case job::kEraseSpiFlash:
         case job::kEraseEpcs:
+        case job::kXsvf:
             return true;
         default:
             return false;
@@ -90,6 +92,9 @@ int CommandExecute::run() {
         case job::kEraseEpcs:
             result = runWriter<SRunner>(
                 port_, log_, [&](SRunner& w) { return w.eraseRom(mode_, romType_, &stop_); });
+            break;
+        case job::kXsvf:
+            result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
             break;
         default:
             break;
