@@ -1,0 +1,161 @@
+#include "sim/DeviceCatalog.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "sim/AlteraConfigDevice.h"
+
+namespace fennick::sim {
+
+namespace {
+
+constexpr std::uint64_t kAlteraIdcodeOpcode = 0x006;
+constexpr std::uint64_t kStandardCapture = 0x155;
+constexpr std::size_t kTenBitIr = 10;
+constexpr std::size_t kEightBitIr = 8;
+constexpr std::uint64_t kBitsPerByte = 8;
+
+struct GenericRow {
+    const char* name;
+    const char* maker;
+    std::size_t irLength;
+    std::uint64_t capture;
+    std::uint32_t idcode;
+    std::uint64_t idcodeOpcode;
+    std::uint64_t userOpcode;
+    std::size_t userLength;
+};
+
+const std::vector<GenericRow>& genericRows() {
+    static const std::vector<GenericRow> rows = {
+        {"XILINX", "Xilinx", kTenBitIr, kStandardCapture, DeviceCatalog::kXilinxIdcode,
+         DeviceCatalog::kXilinxIdcodeOpcode, DeviceCatalog::kXilinxUserOpcode,
+         DeviceCatalog::kXilinxUserLength},
+        {"LATTICE", "Lattice", kTenBitIr, kStandardCapture, DeviceCatalog::kLatticeIdcode,
+         DeviceCatalog::kLatticeIdcodeOpcode, DeviceCatalog::kLatticeUserOpcode,
+         DeviceCatalog::kLatticeUserLength},
+        {"XC2C", "Xilinx", kEightBitIr, 0x01, 0x0A003093, 0x01, 0x02, 16},
+        {"LATTICE8", "Lattice", kEightBitIr, 0x1D, 0x0A004043, 0x16, 0x32, 32},
+    };
+    return rows;
+}
+
+struct AlteraRow {
+    const char* name;
+    std::uint32_t idcode;
+    int jseqMax;
+    int jseqConfDone;
+};
+
+// A few parts of the host's device table, with the same numbers.
+const std::vector<AlteraRow>& alteraRows() {
+    static const std::vector<AlteraRow> rows = {
+        {"EP2C35F672", 0x020B40DD, 483, 296}, {"EP2C5T144", 0x020B10DD, 166, 97},
+        {"EP2C8Q208", 0x020B20DD, 199, 119},  {"EP1C6Q240", 0x020820DD, 194, 121},
+        {"EP3C25F324", 0x020F30DD, 244, 149}, {"EP4CE10E22", 0x020F10DD, 201, 126},
+    };
+    return rows;
+}
+
+std::string upper(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+bool parseNumber(const std::string& text, int base, std::uint64_t& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text.c_str(), &end, base);
+    return errno == 0 && end != nullptr && *end == '\0' && text[0] != '-';
+}
+
+}  // namespace
+
+std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::string& error) {
+    const std::vector<std::string> parts = split(entry, ':');
+    const std::string name = upper(parts[0]);
+    std::uint64_t idcode = 0;
+    bool idcodeGiven = false;
+    std::uint64_t confBytes = kDefaultConfigurationBytes;
+    bool noConf = false;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string attr = parts[i];
+        const std::string key = upper(attr.substr(0, attr.find('=')));
+        const std::string value =
+            attr.find('=') == std::string::npos ? "" : attr.substr(attr.find('=') + 1);
+        if (key == "IDCODE" && parseNumber(value, 16, idcode) && idcode <= 0xFFFFFFFFULL) {
+            idcodeGiven = true;
+        } else if (key == "CONF" && parseNumber(value, 10, confBytes) && confBytes > 0 &&
+                   confBytes < (std::uint64_t{1} << 40)) {
+        } else if (key == "NOCONF" && value.empty()) {
+            noConf = true;
+        } else {
+            error = "bad attribute \"" + attr + "\" of chain device \"" + parts[0] + "\"";
+            return nullptr;
+        }
+    }
+
+    for (const GenericRow& row : genericRows()) {
+        if (name == row.name) {
+            JtagDeviceSpec spec{row.name,
+                                row.maker,
+                                row.irLength,
+                                row.capture,
+                                idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode,
+                                row.idcodeOpcode,
+                                {{row.userOpcode, row.userLength}}};
+            return std::make_unique<JtagDevice>(std::move(spec));
+        }
+    }
+    for (const AlteraRow& row : alteraRows()) {
+        if (name == row.name) {
+            JtagDeviceSpec spec{row.name,
+                                "Altera",
+                                kTenBitIr,
+                                kStandardCapture,
+                                idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode,
+                                kAlteraIdcodeOpcode,
+                                {}};
+            AlteraConfigSpec config{row.jseqMax, row.jseqConfDone, confBytes * kBitsPerByte,
+                                    noConf};
+            return std::make_unique<AlteraConfigDevice>(std::move(spec), config);
+        }
+    }
+    error = "unknown chain device \"" + parts[0] + "\" (known: " + names() + ")";
+    return nullptr;
+}
+
+std::string DeviceCatalog::names() {
+    std::string out;
+    for (const GenericRow& row : genericRows()) {
+        out += (out.empty() ? "" : ", ") + std::string(row.name);
+    }
+    for (const AlteraRow& row : alteraRows()) {
+        out += ", " + std::string(row.name);
+    }
+    return out;
+}
+
+}  // namespace fennick::sim

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/JtagDevice.h"
+#include "sim/TapController.h"
+
+namespace fennick::sim {
+
+// The target board's JTAG chain behind the adapter's pins. Devices are numbered from TDI:
+// device 0 takes TDI, the last device drives TDO. Every device follows the same TAP
+// controller; a rising TCK edge captures, shifts or updates the registers the state asks
+// for, with TMS and TDI as they stand at that edge.
+class JtagChain {
+  public:
+    // The adapter's pin command codes: the high nibble names the signal, the low nibble
+    // carries the level in the same bit position.
+    static constexpr std::uint8_t kTdiLow = 0x10;
+    static constexpr std::uint8_t kTdiHigh = 0x11;
+    static constexpr std::uint8_t kTmsLow = 0x20;
+    static constexpr std::uint8_t kTmsHigh = 0x22;
+    static constexpr std::uint8_t kSampleTdo = 0x40;
+    static constexpr std::uint8_t kTckLow = 0x80;
+    static constexpr std::uint8_t kTckHigh = 0x88;
+
+    void addDevice(std::unique_ptr<JtagDevice> device);
+    std::size_t size() const { return devices_.size(); }
+    JtagDevice& device(std::size_t index) { return *devices_.at(index); }
+    const JtagDevice& device(std::size_t index) const { return *devices_.at(index); }
+
+    // Applies one pin command; answers true when it was a pin or sample code.
+    bool applyCommand(std::uint8_t code);
+    void setTck(bool level);
+    void setTms(bool level) { tms_ = level; }
+    void setTdi(bool level) { tdi_ = level; }
+    // `count` TCK pulses (low, then high) with TMS and TDI unchanged. Waits in a stable
+    // state are counted in one step, so long waits cost nothing.
+    void pulseTck(std::uint64_t count);
+    // TDO as the host would sample it now: the bit nearest TDO of the register being
+    // shifted, or high (pulled up) outside the shift states.
+    bool tdo() const;
+
+    TapState state() const { return tap_.state(); }
+    bool tck() const { return tck_; }
+    std::uint64_t risingEdges() const { return risingEdges_; }
+
+    // Power-on: every device and the TAP return to Test-Logic-Reset, pins low.
+    void powerOn();
+
+  private:
+    void risingEdge();
+
+    std::vector<std::unique_ptr<JtagDevice>> devices_;
+    TapController tap_;
+    bool tck_ = false;
+    bool tms_ = false;
+    bool tdi_ = false;
+    std::uint64_t risingEdges_ = 0;
+};
+
+}  // namespace fennick::sim

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/PosixSerialPort.h"
+#include "platform/SerialPort.h"
+#include "sim/PtyServer.h"
+#include "sim/SimBoard.h"
+
+namespace fennick::sim {
+
+// The port name under which the front ends offer the built-in simulated adapter.
+inline constexpr const char* kSimulatedPortName = "SIM";
+
+// The built-in simulated adapter as a port: opening it starts a pty server for the board on
+// a thread of its own and opens the pty's slave side like any serial device, so the real
+// serial path is exercised. Closing it closes the port and stops the server.
+class SimulatedPort : public SerialPort {
+  public:
+    explicit SimulatedPort(std::shared_ptr<SimBoard> board);
+    ~SimulatedPort() override;
+    SimulatedPort(const SimulatedPort&) = delete;
+    SimulatedPort& operator=(const SimulatedPort&) = delete;
+
+    bool open(const std::string& name) override;
+    void close() override;
+    bool isOpen() const override { return port_.isOpen(); }
+    std::size_t read(std::uint8_t* buffer, std::size_t count) override;
+    std::size_t write(const std::uint8_t* data, std::size_t count) override;
+
+    const std::string& lastError() const { return error_; }
+
+  private:
+    void stopServer();
+
+    std::shared_ptr<SimBoard> board_;
+    std::unique_ptr<PtyServer> server_;
+    std::thread thread_;
+    PosixSerialPort port_;
+    std::string error_;
+};
+
+// Registers "SIM" as a virtual port of AdapterPort (see platform/AdapterPort.h). Every
+// open of "SIM" serves the same board, so the flashes keep their contents from job to job.
+// Answers false with `error` when the options do not make a board. Front ends call it once
+// at start-up.
+bool registerSimulatedPort(const BoardOptions& options, std::string& error);
+// The same with the default board.
+void registerSimulatedPort();
+
+}  // namespace fennick::sim
