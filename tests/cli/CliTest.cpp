@@ -172,6 +172,42 @@ TEST_F(CliDownload, StreamingMethodsSendTheFileAndSucceed) {
     }
 }
 
+TEST_F(CliDownload, XsvfPlaysInBothModes) {
+    if (!DownloadJob::hasEngine(job::kXsvf)) {
+        GTEST_SKIP() << "no XSVF engine in this build";
+    }
+    // XCOMPLETE alone: the short buffer sends one piece, the long buffer one frame.
+    const std::string file = writeFile("done.xsvf", {0x00});
+    for (const char* mode : {"short", "long"}) {
+        const ChildProcess::Result r =
+            runCli({"--port", adapter_.slavePath(), "--method", "xsvf", "--mode", mode, file});
+        EXPECT_EQ(r.exitCode, 0) << mode << r.err;
+        EXPECT_EQ(r.out, fileCheck(file, 1)) << mode;
+        EXPECT_EQ(withoutStamps(r.err),
+                  "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " + file + "\nResult: 0\n")
+            << mode;
+    }
+    const ScriptedAdapter seen = adapter_.snapshot();
+    ASSERT_FALSE(seen.frames().empty());
+    // The long buffer's single frame: start code, TMS high, the reset walk, end code.
+    const ScriptedAdapter::Bytes& last = seen.frames().back();
+    EXPECT_EQ(last[1], 'J');
+    EXPECT_EQ(last.size(), 18u);
+}
+
+TEST_F(CliDownload, XsvfFailureIsLoggedAsErrorAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kXsvf)) {
+        GTEST_SKIP() << "no XSVF engine in this build";
+    }
+    adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(5); });
+    const std::string file = writeFile("bad.xsvf", {0x00});
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "xsvf", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(withoutStamps(r.err), "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " +
+                                        file + "\n<stamp> ERROR:5\nResult: 5\n");
+}
+
 TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
     struct Case {
         const char* method;
@@ -292,6 +328,10 @@ TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
     EXPECT_EQ(good.exitCode, 0);
     EXPECT_EQ(withoutStamps(good.err),
               "<stamp> Communication Port [" + adapter_.slavePath() + "] is OK.\nResult: 0\n");
+
+    const ChildProcess::Result sim = runCli({"--check-port", "SIM"});
+    EXPECT_EQ(sim.exitCode, 0) << sim.err;
+    EXPECT_EQ(withoutStamps(sim.err), "<stamp> Communication Port [SIM] is OK.\nResult: 0\n");
 
     const std::string absent = (dir_ / "ttyACM7:").string();
     const ChildProcess::Result bad = runCli({"--check-port", absent});
