@@ -11,8 +11,10 @@
 #include "link/BitBangLink.h"
 #include "link/BulkExchange.h"
 #include "sim/ChainXsvfPins.h"
+#include "sim/DeviceCatalog.h"
 #include "sim/FirmwareStatus.h"
 #include "sim/SimDirectPort.h"
+#include "xilinx/XsvfTransport.h"
 
 namespace fennick::sim {
 namespace {
@@ -273,14 +275,70 @@ TEST(AdapterFirmware, DataFrameOutOfOrderEndsTheJob) {
     EXPECT_EQ(exchange(port, frame, 6), finalReply('h', status::kFrameOutOfOrder));
 }
 
-TEST(AdapterFirmware, XsvfWithoutAPlayerEndsAtOnce) {
-    if (xsvfPlayerAvailable()) {
-        GTEST_SKIP() << "this build plays XSVF; see the XSVF tests";
+// An XSVF program for the default chain: checks the Xilinx-style part's IDCODE (device 0,
+// behind two bypass bits) `repeats` times, expecting `idcode`.
+Bytes idcodeXsvf(std::uint32_t idcode, int repeats) {
+    const std::uint64_t ir =
+        (std::uint64_t{DeviceCatalog::kXilinxIdcodeOpcode} << 20) | (0x3FFU << 10) | 0x3FFU;
+    Bytes x = {18, 0, 18, 1, 8, 0, 0, 0, 34, 2, 30};  // XSTATE 0, 1; XSDRSIZE 34; XSIR 30
+    for (int i = 3; i >= 0; --i) {
+        x.push_back(static_cast<std::uint8_t>(ir >> (8 * i)));
     }
+    auto put5 = [&x](std::uint64_t v) {
+        for (int i = 4; i >= 0; --i) {
+            x.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    x.push_back(1);  // XTDOMASK
+    put5(std::uint64_t{0xFFFFFFFF} << 2);
+    for (int r = 0; r < repeats; ++r) {
+        x.push_back(9);  // XSDRTDO
+        put5(0);
+        put5(std::uint64_t{idcode} << 2);
+    }
+    x.push_back(0);  // XCOMPLETE
+    return x;
+}
+
+TEST(AdapterFirmware, XsvfShortBufferPlaysOnTheChainLikeTheLongBuffer) {
+    ASSERT_TRUE(xsvfPlayerAvailable());
+    struct Case {
+        const char* what;
+        Bytes file;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"one piece", idcodeXsvf(DeviceCatalog::kXilinxIdcode, 1), 0},
+        {"several pieces", idcodeXsvf(DeviceCatalog::kXilinxIdcode, 40), 0},
+        {"wrong IDCODE", idcodeXsvf(0x12345093, 1), 2},
+    };
+    const std::string path = ::testing::TempDir() + "fennick_sim_test.xsvf";
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.file.size() > 248, std::string(c.what) == "several pieces");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.file.data()),
+                      static_cast<std::streamsize>(c.file.size()));
+        }
+        for (int mode : {0, 1}) {  // short buffer: the adapter plays; long: the host plays
+            auto board = makeBoard();
+            SimDirectPort port(*board);
+            EXPECT_EQ(runXsvfJob(&port, path, mode, nullptr, nullptr, nullptr), c.expected)
+                << c.what << ", mode " << mode;
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST(AdapterFirmware, XsvfPieceWithoutTheRequestedEchoEndsTheRun) {
     auto board = makeBoard();
     SimDirectPort port(*board);
-    EXPECT_EQ(exchange(port, startFrame('E', 0, 0, 0), 6),
-              finalReply('e', status::kXsvfUnavailable));
+    EXPECT_EQ(exchange(port, startFrame('E', 0, 0, 0), 6), kAck);  // asks for piece 0
+    Bytes piece(254, 0x20);
+    piece[0] = 0xFE;
+    piece[1] = 'T';
+    piece[5] = 1;  // echoes piece 1
+    EXPECT_EQ(exchange(port, piece, 6), finalReply('e', status::kFrameOutOfOrder));
 }
 
 TEST(AdapterFirmware, SilentLatentAndVanishingAdapters) {
