@@ -1,8 +1,10 @@
 #include "jobs/CommandExecute.h"
 
+#include <memory>
 #include <utility>
 
 #include "jobs/JobCodes.h"
+#include "lattice/ispVME.h"
 #include "platform/Sleep.h"
 
 namespace fennick {
@@ -22,6 +24,8 @@ CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code,
 
 bool CommandExecute::hasEngine(int code) {
     switch (code) {
+        case job::kVme:
+            return true;
         default:
             return false;
     }
@@ -31,6 +35,11 @@ int CommandExecute::run() {
     stop_.store(0);
     int result = job::kNoEngine;
     switch (code_) {
+        case job::kVme: {
+            auto engine = std::make_unique<ispVME>();
+            result = engine->runVmeJob(port_, fileName_, log_, &stop_);
+            break;
+        }
         default:
             break;
     }
