@@ -145,3 +145,55 @@ int VmeRun::playFile(const std::string& path) {
 }
 
 }  // namespace fennick::test
+
+namespace fennick::test {
+
+std::uint8_t reverseBits(std::uint8_t byte) {
+    std::uint8_t out = 0;
+    for (int i = 0; i < 8; ++i) {
+        out = static_cast<std::uint8_t>((out << 1) | ((byte >> i) & 1));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> shiftBytes(std::uint64_t value, int bits) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>((bits + 7) / 8), 0);
+    for (int i = 0; i < bits; ++i) {
+        if (((value >> i) & 1) != 0) {
+            out[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> tmsPathCommands(const std::string& bits) {
+    std::vector<std::uint8_t> out;
+    for (char c : bits) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(c == '1' ? 0x22 : 0x20), 0x88, 0x80});
+    }
+    out.insert(out.end(), {0x10, 0x20});
+    return out;
+}
+
+std::vector<std::uint8_t> tdiBitWithPulse(bool bit) {
+    return {static_cast<std::uint8_t>(bit ? 0x11 : 0x10), 0x88, 0x80};
+}
+
+std::vector<std::uint8_t> pulseCommands() {
+    return {0x88, 0x80};
+}
+
+std::string clockedTms(const std::vector<std::uint8_t>& commands) {
+    std::string out;
+    bool tms = false;
+    for (std::uint8_t c : commands) {
+        if (c == 0x20 || c == 0x22) {
+            tms = c == 0x22;
+        } else if (c == 0x88) {
+            out += tms ? '1' : '0';
+        }
+    }
+    return out;
+}
+
+}  // namespace fennick::test

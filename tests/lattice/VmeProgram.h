@@ -71,3 +71,19 @@ struct VmeRun {
 };
 
 }  // namespace fennick::test
+
+namespace fennick::test {
+
+// The bytes of a register value in a VME data field: the first bit shifted (the value's
+// least significant bit) is the most significant bit of byte 0.
+std::vector<std::uint8_t> shiftBytes(std::uint64_t value, int bits);
+std::uint8_t reverseBits(std::uint8_t byte);
+
+// Pin-command sequences of the VME engine, for exact comparisons with frameCommands().
+std::vector<std::uint8_t> tmsPathCommands(const std::string& bits);  // path, then TDI 0, TMS 0
+std::vector<std::uint8_t> tdiBitWithPulse(bool bit);
+std::vector<std::uint8_t> pulseCommands();
+// The TMS level at every rising TCK edge of a command stream, as '0'/'1'.
+std::string clockedTms(const std::vector<std::uint8_t>& commands);
+
+}  // namespace fennick::test
