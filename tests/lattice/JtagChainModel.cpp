@@ -23,15 +23,15 @@ constexpr JtagChainModel::State kNext[16][2] = {
     {JtagChainModel::kRunTestIdle, JtagChainModel::kSelectDr},
 };
 
-std::vector<bool> bitsOf(std::uint64_t value, int length) {
-    std::vector<bool> bits(static_cast<std::size_t>(length));
+std::deque<bool> bitsOf(std::uint64_t value, int length) {
+    std::deque<bool> bits(static_cast<std::size_t>(length));
     for (int i = 0; i < length; ++i) {
         bits[static_cast<std::size_t>(i)] = i < 64 && ((value >> i) & 1) != 0;
     }
     return bits;
 }
 
-std::uint64_t valueOf(const std::vector<bool>& bits) {
+std::uint64_t valueOf(const std::deque<bool>& bits) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < bits.size() && i < 64; ++i) {
         value |= static_cast<std::uint64_t>(bits[i]) << i;
@@ -178,12 +178,12 @@ void JtagChainModel::risingEdge() {
             current_.tdi.push_back(tdi_);
             bool in = tdi_;
             for (DeviceState& device : devices_) {
-                std::vector<bool>& reg = state_ == kShiftDr ? device.dr : device.ir;
+                std::deque<bool>& reg = state_ == kShiftDr ? device.dr : device.ir;
                 if (reg.empty()) {
                     continue;
                 }
                 const bool out = reg.front();
-                reg.erase(reg.begin());
+                reg.pop_front();
                 reg.push_back(in);
                 in = out;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -75,11 +76,11 @@ class JtagChainModel {
   private:
     struct DeviceState {
         Device spec;
-        std::vector<bool> ir;
-        std::vector<bool> dr;
+        std::deque<bool> ir;
+        std::deque<bool> dr;
         std::uint64_t instruction = 0;
         std::map<std::uint64_t, int> captureCount;
-        std::map<std::uint64_t, std::vector<bool>> kept;
+        std::map<std::uint64_t, std::deque<bool>> kept;
     };
 
     void risingEdge();
