@@ -237,6 +237,35 @@ TEST_F(SimEndToEnd, FailuresEndWithTheirMessageAndANonZeroExit) {
     }
 }
 
+TEST_F(SimEndToEnd, BadSimulatorOptionsAreRefusedWithAMessage) {
+    const std::string occupied = ::testing::TempDir() + "fennick_e2e_not_a_link";
+    { std::ofstream(occupied) << "keep me"; }
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--chain", "xilinx,nosuchpart"}, "unknown chain device"},
+        {{"--fail", "0"}, "bad option or value"},
+        {{"--latency-us", "-5"}, "bad option or value"},
+        {{"--spi-flash", "EPCS4"}, "unknown SPI flash type"},
+        {{"--bogus"}, "unknown option"},
+        {{"--link", occupied}, "cannot make the link"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {SimProcess::binaryPath()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const ChildProcess::Result r = ChildProcess::run(argv, 10000);
+        EXPECT_NE(r.exitCode, 0) << c.options[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.options[0] << ": " << r.err;
+    }
+    std::ifstream kept(occupied);
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me");
+    fs::remove(occupied);
+}
+
 TEST_F(SimEndToEnd, BuiltInSimPortRunsTheSameBoard) {
     std::vector<std::string> argv = {cliPath(),  "--port",       "SIM",
                                      "--method", "microblaster", example("altera_config.rbf")};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,19 @@ TEST_F(Served, AnswersOverTheRealSerialPathAndSurvivesReopening) {
         exchange(port,
                  {0x0D, 'J', 0x0A, 0x0D, 0x03, 0x11, 0x13, 0x7F, 0x1A, 0x04, 0x1C, 0x15, 0x40}, 6),
         (Bytes{3, 'j', 0, 3, 'j', 0x04}));
+}
+
+TEST_F(Served, LatencyDelaysEveryReply) {
+    BoardOptions options;
+    options.latencyMicros = 30000;
+    start(options);
+    PosixSerialPort port;
+    ASSERT_TRUE(port.open(server->slavePath()));
+    for (int i = 0; i < 2; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(exchange(port, {0x03, 'J', 0xFF}, 3), (Bytes{3, 'j', 0}));
+        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+    }
 }
 
 TEST_F(Served, VanishingAdapterEndsTheHostsReadsAtOnce) {
