@@ -18,6 +18,7 @@
 #include "jobs/PortCommands.h"
 #include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
+#include "sim/SimulatedPort.h"
 
 #ifndef FENNICK_VERSION
 #define FENNICK_VERSION "unknown"
@@ -54,7 +55,7 @@ void installStopHandlers() {
 // Virtual ports built into the program, such as the simulated adapter "SIM".
 // This is the one place where they are registered.
 void registerBuiltInPorts() {
-    // The simulated adapter registers itself here once it is part of the build.
+    fennick::sim::registerSimulatedPort();
 }
 
 // Passes a stop signal on to the job for as long as the job runs. A request is repeated

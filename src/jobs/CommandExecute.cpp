@@ -4,12 +4,15 @@
 #include <new>
 #include <utility>
 
+#include "altera/JRunner.h"
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
 #include "jobs/JobCodes.h"
+#include "lattice/ispVME.h"
 #include "platform/Sleep.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
+#include "xilinx/XsvfTransport.h"
 
 namespace fennick {
 
@@ -48,10 +51,13 @@ bool CommandExecute::hasEngine(int code) {
     switch (code) {
         case job::kSpiFlash:
         case job::kSlaveSerial:
+        case job::kJtagConfiguration:
         case job::kEpcs:
         case job::kPassiveSerial:
         case job::kEraseSpiFlash:
         case job::kEraseEpcs:
+        case job::kXsvf:
+        case job::kVme:
             return true;
         default:
             return false;
@@ -72,6 +78,10 @@ int CommandExecute::run() {
                 return w.runSlaveSerial(fileName_, mode_, &stop_);
             });
             break;
+        case job::kJtagConfiguration:
+            result = runWriter<JRunner>(
+                port_, log_, [&](JRunner& w) { return w.runConfiguration(fileName_, &stop_); });
+            break;
         case job::kEpcs:
             result = runWriter<SRunner>(port_, log_, [&](SRunner& w) {
                 return w.runJob(fileName_, mode_, romType_, false, &stop_);
@@ -91,6 +101,14 @@ int CommandExecute::run() {
             result = runWriter<SRunner>(
                 port_, log_, [&](SRunner& w) { return w.eraseRom(mode_, romType_, &stop_); });
             break;
+        case job::kXsvf:
+            result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
+            break;
+        case job::kVme: {
+            auto engine = std::make_unique<ispVME>();
+            result = engine->runVmeJob(port_, fileName_, log_, &stop_);
+            break;
+        }
         default:
             break;
     }

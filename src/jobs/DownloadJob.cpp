@@ -6,6 +6,7 @@
 #include "jobs/CommandExecute.h"
 #include "jobs/JobCodes.h"
 #include "jobs/JobVerdictSink.h"
+#include "xilinx/XsvfTransport.h"
 
 namespace fennick {
 
@@ -43,11 +44,6 @@ void reportMissingEngine(LogSink& log, const std::string& vendorText,
 DownloadJob::DownloadJob(SerialPort& port, LogSink& log) : port_(port), log_(log) {}
 
 bool DownloadJob::hasEngine(int code) {
-    if (code == job::kXsvf) {
-        // The XSVF transport is called directly (it reports its own result); it is not
-        // part of this build yet.
-        return false;
-    }
     return CommandExecute::hasEngine(code);
 }
 
@@ -77,7 +73,10 @@ void DownloadJob::closePort() {
 int DownloadJob::runEngine(int code, const std::string& fileName, int mode, int romType,
                            LogSink& sink) {
     if (code == job::kXsvf) {
-        return job::kNoEngine;
+        // Called directly, with this job's stop flag, so that its result can be reported.
+        // The player's end-of-run console lines are not shown: standard output carries the
+        // information box on the command line, and the window has no console.
+        return runXsvfJob(&port_, fileName, mode, &sink, &stop_, nullptr);
     }
     CommandExecute runner(&port_, fileName, code, mode, romType, &sink);
     {

@@ -25,7 +25,7 @@ void JobVerdictSink::writeLog(const std::string& text, bool asLine) {
 }
 
 void JobVerdictSink::writeInfo(const std::string& text, bool asLine) {
-    note(text);
+    note(formatInfoText(text, asLine));
     inner_.writeInfo(text, asLine);
 }
 

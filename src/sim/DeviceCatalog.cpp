@@ -1,6 +1,7 @@
 #include "sim/DeviceCatalog.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 

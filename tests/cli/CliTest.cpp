@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliFixture.h"
+#include "jobs/DownloadJob.h"
+#include "jobs/JobCodes.h"
+
+namespace fennick::test {
+namespace {
+
+constexpr int kUsageExit = 2;
+
+std::string fileCheck(const std::string& path, std::size_t size) {
+    return path + " is exist.  \nFile Size:[" + std::to_string(size) + "]\n\n";
+}
+
+// ---------------------------------------------------------------- usage, help, refusal
+
+TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "missing --method"},
+        {{"--port", "ttyACM0", "--method", "jtag", "a.bit"}, "unknown method 'jtag'"},
+        {{"--port", "ttyACM0", "--method", "spi", "--speed", "9", "a.mcs"},
+         "unknown option --speed"},
+        {{"--port", "ttyACM0", "--method", "spi"}, "missing FILE"},
+        {{"--method", "spi", "a.mcs"}, "missing --port"},
+        {{"--port", "ttyACM0", "--method", "spi", "--rom", "EPCS4", "a.mcs"},
+         "ROM 'EPCS4' is not one of method spi: "
+         "M25P05|M25P10|M25P20|M25P40|M25P80|M25P16|M25P32"},
+        {{"--port", "ttyACM0", "--method", "srunner", "--rom", "M25P80", "a.pof"},
+         "ROM 'M25P80' is not one of method srunner: EPCS1|EPCS4|EPCS16|EPCS64|EPCS128"},
+        {{"--port", "ttyACM0", "--method", "vme", "--rom", "EPCS4", "a.vme"},
+         "--rom applies to --method spi and srunner only"},
+        {{"--port", "ttyACM0", "--method", "spi", "--mode", "long", "a.mcs"},
+         "--mode applies to --method xsvf only"},
+        {{"--port", "ttyACM0", "--method", "xsvf", "--mode", "medium", "a.xsvf"},
+         "unknown mode 'medium' (short or long)"},
+        {{"--port", "ttyACM0", "--method", "slave-serial", "--erase"},
+         "--erase applies to --method spi and srunner only"},
+        {{"--port", "ttyACM0", "--method", "spi", "--erase", "a.mcs"}, "--erase takes no FILE"},
+        {{"--port", "ttyACM0", "--method", "spi", "a.mcs", "b.mcs"}, "more than one FILE given"},
+        {{"--port", "a", "--port", "b", "--method", "spi", "a.mcs"}, "option --port given twice"},
+        {{"--port"}, "option --port needs a value"},
+        {{"--list-ports", "--port", "ttyACM0"}, "--list-ports takes no other option or file"},
+        {{"--list-ports", "--check-port", "x"}, "--list-ports and --check-port cannot be combined"},
+        {{"--erase=yes", "--port", "x", "--method", "spi"}, "option --erase takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{cliPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ChildProcess::Result r = ChildProcess::run(argv);
+        EXPECT_EQ(r.exitCode, kUsageExit) << c.message;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("fennick-cli: ") + c.message);
+        EXPECT_NE(r.err.find("Usage: fennick-cli --port PORT --method METHOD"), std::string::npos)
+            << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+TEST(CliUsage, HelpNamesEveryMethodEveryRomAndAnExamplePerMethod) {
+    const ChildProcess::Result r = ChildProcess::run({cliPath(), "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* method :
+         {"xsvf", "spi", "slave-serial", "jrunner", "srunner", "microblaster", "vme"}) {
+        EXPECT_NE(r.out.find(std::string("fennick-cli --port ttyACM0 --method ") + method + " "),
+                  std::string::npos)
+            << "no example for " << method;
+    }
+    for (const char* rom : {"M25P05", "M25P10", "M25P20", "M25P40", "M25P80", "M25P16", "M25P32",
+                            "EPCS1", "EPCS4", "EPCS16", "EPCS64", "EPCS128"}) {
+        EXPECT_NE(r.out.find(rom), std::string::npos) << rom;
+    }
+    EXPECT_NE(r.out.find("--erase"), std::string::npos);
+
+    const ChildProcess::Result v = ChildProcess::run({cliPath(), "--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out.rfind("fennick-cli ", 0), 0u) << v.out;
+}
+
+TEST(CliUsage, MethodsWithoutAnEngineAreRefusedBeforeAnythingRuns) {
+    const struct {
+        const char* name;
+        int method;
+    } methods[] = {{"xsvf", job::kXsvf},
+                   {"spi", job::kSpiFlash},
+                   {"slave-serial", job::kSlaveSerial},
+                   {"jrunner", job::kJtagConfiguration},
+                   {"srunner", job::kEpcs},
+                   {"microblaster", job::kPassiveSerial},
+                   {"vme", job::kVme}};
+    for (const auto& m : methods) {
+        if (DownloadJob::hasEngine(m.method)) {
+            continue;
+        }
+        const ChildProcess::Result r =
+            ChildProcess::run({cliPath(), "--port", "/dev/null", "--method", m.name, "/dev/null"});
+        EXPECT_EQ(r.exitCode, 1) << m.name;
+        EXPECT_NE(r.err.find(std::string("fennick-cli: method ") + m.name +
+                             " is not available: this build has no engine for "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("Start download."), std::string::npos) << m.name;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// ---------------------------------------------------------------- downloads on a pty
+
+using CliDownload = CliFixture;
+
+TEST_F(CliDownload, SpiFlashProgramsTheWholeRomAndSucceeds) {
+    const std::vector<std::uint8_t> data = pattern(300);
+    const std::string file = writeText("design.mcs", intelHex(data));
+    const auto size = std::filesystem::file_size(file);
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "spi", "--rom", "M25P05", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, fileCheck(file, size) + "SIZE: DATA=300/0000012C, ROM=65536/00010000\n");
+    EXPECT_EQ(withoutStamps(r.err), "<stamp> Start download. [XILINX:SPI Direct]\n<stamp> " + file +
+                                        "\n<stamp> Start programming.\nResult: 0\n");
+    const ScriptedAdapter seen = adapter_.snapshot();
+    ASSERT_EQ(seen.data().size(), 65536u);  // the whole M25P05, past the data 0xFF
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), seen.data().begin()));
+    EXPECT_EQ(seen.data()[300], 0xFF);
+}
+
+TEST_F(CliDownload, StreamingMethodsSendTheFileAndSucceed) {
+    struct Case {
+        const char* method;
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* vendorMethod;
+        std::string writerInfo;  // the engine's own information lines
+        std::size_t dataLength;
+    };
+    const std::vector<std::uint8_t> stream = pattern(300);
+    const Case cases[] = {
+        {"slave-serial", "top.bit", bitFile(stream), "XILINX:Slave Serial", "", 300},
+        {"srunner", "design.rpd", stream, "ALTERA:SRunner",
+         "SIZE: DATA=300/0000012C, ROM=524288/00080000\n", 300},
+        {"microblaster", "design.rbf", stream, "ALTERA:MicroBlaster",
+         "SIZE: DATA=300/0000012C, ROM=0/00000000\n", 300},
+    };
+    for (const Case& c : cases) {
+        if (!DownloadJob::hasEngine(c.method == std::string("slave-serial") ? job::kSlaveSerial
+                                    : c.method == std::string("srunner")    ? job::kEpcs
+                                                                         : job::kPassiveSerial)) {
+            continue;
+        }
+        const std::string file = writeFile(c.name, c.bytes);
+        const ChildProcess::Result r =
+            runCli({"--port", adapter_.slavePath(), "--method", c.method, file});
+        EXPECT_EQ(r.exitCode, 0) << c.method << r.err;
+        EXPECT_EQ(r.out, fileCheck(file, c.bytes.size()) + c.writerInfo) << c.method;
+        const std::string start =
+            std::string("<stamp> Start download. [") + c.vendorMethod + "]\n<stamp> " + file + "\n";
+        const std::string log = withoutStamps(r.err);
+        EXPECT_EQ(log.substr(0, start.size()), start) << c.method;
+        EXPECT_EQ(log.substr(log.size() - 10), "Result: 0\n") << c.method;
+        const ScriptedAdapter seen = adapter_.snapshot();
+        EXPECT_EQ(seen.data(), stream) << c.method;
+    }
+}
+
+TEST_F(CliDownload, XsvfPlaysInBothModes) {
+    if (!DownloadJob::hasEngine(job::kXsvf)) {
+        GTEST_SKIP() << "no XSVF engine in this build";
+    }
+    // XCOMPLETE alone: the short buffer sends one piece, the long buffer one frame.
+    const std::string file = writeFile("done.xsvf", {0x00});
+    for (const char* mode : {"short", "long"}) {
+        const ChildProcess::Result r =
+            runCli({"--port", adapter_.slavePath(), "--method", "xsvf", "--mode", mode, file});
+        EXPECT_EQ(r.exitCode, 0) << mode << r.err;
+        EXPECT_EQ(r.out, fileCheck(file, 1)) << mode;
+        EXPECT_EQ(withoutStamps(r.err),
+                  "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " + file + "\nResult: 0\n")
+            << mode;
+    }
+    const ScriptedAdapter seen = adapter_.snapshot();
+    ASSERT_FALSE(seen.frames().empty());
+    // The long buffer's single frame: start code, TMS high, the reset walk, end code.
+    const ScriptedAdapter::Bytes& last = seen.frames().back();
+    EXPECT_EQ(last[1], 'J');
+    EXPECT_EQ(last.size(), 18u);
+}
+
+TEST_F(CliDownload, XsvfFailureIsLoggedAsErrorAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kXsvf)) {
+        GTEST_SKIP() << "no XSVF engine in this build";
+    }
+    adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(5); });
+    const std::string file = writeFile("bad.xsvf", {0x00});
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "xsvf", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(withoutStamps(r.err), "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " +
+                                        file + "\n<stamp> ERROR:5\nResult: 5\n");
+}
+
+TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
+    struct Case {
+        const char* method;
+        const char* rom;
+        int code;
+        const char* logLine;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"spi", "M25P16", job::kEraseSpiFlash, "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
+         "Erase ROM:M25P16\n"},
+        {"srunner", "EPCS16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
+         "Erase ROM:EPCS16\n"},
+    };
+    for (const Case& c : cases) {
+        if (!DownloadJob::hasEngine(c.code)) {
+            continue;
+        }
+        const ChildProcess::Result r = runCli(
+            {"--port", adapter_.slavePath(), "--method", c.method, "--rom", c.rom, "--erase"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.info);
+        EXPECT_EQ(withoutStamps(r.err), std::string("<stamp> ") + c.logLine + "\nResult: 0\n");
+        EXPECT_TRUE(adapter_.snapshot().sawEraseStart()) << c.method;
+    }
+}
+
+TEST_F(CliDownload, AdapterFailureStatusIsTheResultAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kEpcs)) {
+        GTEST_SKIP() << "no EPCS engine in this build";
+    }
+    adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(3); });
+    const std::string file = writeFile("design.rpd", pattern(200));
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "srunner", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 3\n") << r.err;
+}
+
+TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = (dir_ / "absent.mcs").string();
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "spi", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, file + " is not found.\n\n");
+    EXPECT_EQ(withoutStamps(r.err),
+              "<stamp> Start download. [XILINX:SPI Direct]\n<stamp> File not found:" + file +
+                  "\n<stamp> ERROR:-1\nResult: -1\n");
+    EXPECT_TRUE(adapter_.snapshot().frames().empty());
+}
+
+TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = writeText("design.mcs", intelHex(pattern(16)));
+    const ChildProcess::Result r =
+        runCli({"--port", (dir_ / "ttyACM99").string(), "--method", "spi", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, fileCheck(file, std::filesystem::file_size(file)));
+    EXPECT_EQ(withoutStamps(r.err),
+              "<stamp> Start download. [XILINX:SPI Direct]\n"
+              "<stamp> Com-port error. Please select correct communication port.\n"
+              "Result: -1\n");
+}
+
+TEST_F(CliDownload, InterruptStopsTheJobAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    // M25P32: 32,768 frames, far longer than the test waits.
+    const std::string file = writeText("design.mcs", intelHex(pattern(64)));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(
+        {cliPath(), "--port", adapter_.slavePath(), "--method", "spi", "--rom", "M25P32", file}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (adapter_.snapshot().frames().size() < 20 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child.signal(SIGINT);
+    const ChildProcess::Result r = child.finish(20000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_LT(adapter_.snapshot().data().size(), 4u * 1024 * 1024);
+    // The writer sees the request between two frames and ends its stream with 0; the run
+    // still fails, since the flash was not programmed.
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 0\n") << r.err;
+}
+
+TEST_F(CliDownload, RealBitstreamGoesThroughSlaveSerial) {
+    const std::string file = std::string(FENNICK_REALDATA_DIR) + "/bit/elbertV2UartDemo.bit";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "real data folder not present: " << file;
+    }
+    if (!DownloadJob::hasEngine(job::kSlaveSerial)) {
+        GTEST_SKIP() << "no slave-serial engine in this build";
+    }
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "slave-serial", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, fileCheck(file, std::filesystem::file_size(file)).size()),
+              fileCheck(file, std::filesystem::file_size(file)));
+    const ScriptedAdapter seen = adapter_.snapshot();
+    EXPECT_GT(seen.data().size(), 50000u);
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 0\n");
+}
+
+// ---------------------------------------------------------------- port check
+
+using CliPorts = CliFixture;
+
+TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
+    const ChildProcess::Result good = runCli({"--check-port", adapter_.slavePath()});
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(withoutStamps(good.err),
+              "<stamp> Communication Port [" + adapter_.slavePath() + "] is OK.\nResult: 0\n");
+
+    const ChildProcess::Result sim = runCli({"--check-port", "SIM"});
+    EXPECT_EQ(sim.exitCode, 0) << sim.err;
+    EXPECT_EQ(withoutStamps(sim.err), "<stamp> Communication Port [SIM] is OK.\nResult: 0\n");
+
+    const std::string absent = (dir_ / "ttyACM7:").string();
+    const ChildProcess::Result bad = runCli({"--check-port", absent});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(withoutStamps(bad.err),
+              "<stamp> Bad Communication Port [" + absent + "].\nResult: -1\n");
+}
+
+}  // namespace
+}  // namespace fennick::test

@@ -1,0 +1,262 @@
+#include "jobs/DownloadJob.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "jobs/JobCodes.h"
+#include "log/RecordingSink.h"
+#include "support/ScriptedAdapter.h"
+#include "support/TestPort.h"
+
+namespace fennick {
+namespace {
+
+using test::ScriptedAdapter;
+using test::TestPort;
+
+constexpr const char* S = RecordingSink::kStamp;
+
+std::string hexRecordFile(std::size_t bytes) {
+    // One Intel HEX data record per 16 bytes from address 0, then the end record.
+    std::string text;
+    char buffer[16];
+    for (std::size_t at = 0; at < bytes; at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, bytes - at);
+        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        std::snprintf(buffer, sizeof buffer, ":%02X%04X00", static_cast<unsigned>(n),
+                      static_cast<unsigned>(at));
+        text += buffer;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned byte = (at + i) & 0xFF;
+            std::snprintf(buffer, sizeof buffer, "%02X", byte);
+            text += buffer;
+            sum += byte;
+        }
+        std::snprintf(buffer, sizeof buffer, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += buffer;
+    }
+    return text + ":00000001FF\n";
+}
+
+class DownloadJobTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "fennick-job-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        port_.setResponder([this](const TestPort::Bytes& written, TestPort& port) {
+            port.queueReply(adapter_.feed(written));
+        });
+        port_.close();  // the front end's port starts closed
+        port_.clearRecord();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    DownloadRequest spiRequest(const std::string& file) {
+        DownloadRequest r;
+        r.portName = "ttyACM0";
+        r.vendorText = "XILINX";
+        r.methodText = "SPI Direct";
+        r.method = job::kSpiFlash;
+        r.fileName = file;
+        r.mode = 'I';
+        r.romType = 0;  // M25P05
+        return r;
+    }
+
+    std::filesystem::path dir_;
+    TestPort port_;
+    ScriptedAdapter adapter_;
+    RecordingSink sink_;
+};
+
+TEST_F(DownloadJobTest, DownloadRunsTheWholeSequenceAndClosesThePort) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = write("design.mcs", hexRecordFile(300));
+    const auto size = std::filesystem::file_size(file);
+    const int closedBefore = port_.closeCount();
+    DownloadJob job(port_, sink_);
+    const JobOutcome outcome = job.download(spiRequest(file));
+
+    EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S + file +
+                                   "\n" + S + "Start programming.\n");
+    EXPECT_EQ(sink_.infoText(), file + " is exist.  \nFile Size:[" + std::to_string(size) +
+                                    "]\n\nSIZE: DATA=300/0000012C, ROM=65536/00010000\n");
+    EXPECT_EQ(port_.openedNames(), std::vector<std::string>{"ttyACM0"});
+    EXPECT_EQ(port_.closeCount(), closedBefore + 1);
+    EXPECT_FALSE(port_.isOpen());
+    EXPECT_EQ(outcome.stage, JobOutcome::Stage::Ran);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(adapter_.data().size(), 65536u);
+
+    // The port was closed, so a second download on the same port object opens it again.
+    sink_.reset();
+    const JobOutcome again = job.download(spiRequest(file));
+    EXPECT_TRUE(again.succeeded);
+    EXPECT_EQ(port_.openedNames().size(), 2u);
+    EXPECT_EQ(port_.closeCount(), closedBefore + 2);
+}
+
+TEST_F(DownloadJobTest, MissingFileEndsWithErrorMinusOneAndLeavesThePortAlone) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string folder = dir_.string();
+    for (const std::string& name : {std::string(), (dir_ / "absent.mcs").string(), folder}) {
+        sink_.reset();
+        DownloadJob job(port_, sink_);
+        const JobOutcome outcome = job.download(spiRequest(name));
+        EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
+                                       "File not found:" + name + "\n" + S + "ERROR:-1\n")
+            << name;
+        EXPECT_EQ(sink_.infoText(), name + " is not found.\n\n");
+        EXPECT_EQ(outcome.stage, JobOutcome::Stage::FileMissing);
+        EXPECT_EQ(outcome.result, -1);
+        EXPECT_FALSE(outcome.succeeded);
+    }
+    EXPECT_TRUE(port_.openedNames().empty());
+}
+
+TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommandLine) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = write("design.mcs", hexRecordFile(32));
+    port_.setOpenSucceeds(false);
+    const std::string start = std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
+                              "Com-port error. Please select correct communication port.\n";
+
+    DownloadJob job(port_, sink_);
+    const JobOutcome ended = job.download(spiRequest(file), PortErrorPolicy::EndRun);
+    EXPECT_EQ(sink_.logText(), start);
+    EXPECT_EQ(ended.stage, JobOutcome::Stage::PortError);
+    EXPECT_EQ(ended.result, -1);
+    EXPECT_FALSE(ended.succeeded);
+    EXPECT_TRUE(port_.writes().empty());
+
+    sink_.reset();
+    const JobOutcome carried = job.download(spiRequest(file), PortErrorPolicy::ContinueJob);
+    // The engine meets the closed port and reports it in its own words.
+    EXPECT_EQ(sink_.logText().substr(0, start.size()), start);
+    EXPECT_NE(sink_.logText().find(std::string(S) + file + "\n"), std::string::npos);
+    EXPECT_NE(sink_.logText().find("No response after execute ROM erase command."),
+              std::string::npos)
+        << sink_.logText();
+    EXPECT_EQ(carried.stage, JobOutcome::Stage::Ran);
+    EXPECT_EQ(carried.result, -5);
+    EXPECT_FALSE(carried.succeeded);
+}
+
+TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
+    struct Case {
+        int method;
+        int mode;
+        int romType;
+        const char* vendor;
+        const char* page;
+        const char* line;
+        const char* info;
+    };
+    const Case cases[] = {
+        {job::kSpiFlash, 'I', 5, "XILINX", "SPI Direct", "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
+         "Erase ROM:M25P16\n"},
+        {job::kEpcs, 'L', 102, "ALTERA", "SRunner", "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
+         "Erase ROM:EPCS16\n"},
+    };
+    for (const Case& c : cases) {
+        if (!DownloadJob::hasEngine(c.method == job::kEpcs ? job::kEraseEpcs
+                                                           : job::kEraseSpiFlash)) {
+            continue;
+        }
+        sink_.reset();
+        adapter_ = ScriptedAdapter();
+        DownloadJob job(port_, sink_);
+        const JobOutcome outcome =
+            job.erase({"ttyACM0", c.vendor, c.page, c.method, c.mode, c.romType});
+        EXPECT_EQ(sink_.logText(), std::string(S) + c.line + "\n");
+        EXPECT_EQ(sink_.infoText(), c.info);
+        EXPECT_TRUE(adapter_.sawEraseStart());
+        EXPECT_TRUE(outcome.succeeded) << c.line;
+        EXPECT_FALSE(port_.isOpen());
+    }
+}
+
+TEST_F(DownloadJobTest, MethodWithoutEngineRunsNothing) {
+    DownloadRequest request = spiRequest(write("x.bin", "x"));
+    request.method = 7;
+    request.vendorText = "NONE";
+    request.methodText = "Nothing";
+    DownloadJob job(port_, sink_);
+    const JobOutcome outcome = job.download(request);
+    EXPECT_EQ(sink_.logText(),
+              std::string(S) + "Start download. [NONE:Nothing]\n" + S +
+                  "This build of Fennick has no engine for [NONE:Nothing]; nothing was run.\n");
+    EXPECT_EQ(sink_.infoText(), "");
+    EXPECT_EQ(outcome.stage, JobOutcome::Stage::EngineMissing);
+    EXPECT_EQ(outcome.result, job::kNoEngine);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(port_.openedNames().empty());
+}
+
+TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
+    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
+        GTEST_SKIP() << "no SPI engine in this build";
+    }
+    const std::string file = write("design.mcs", hexRecordFile(64));
+    DownloadJob job(port_, sink_);
+    int frames = 0;
+    port_.setResponder([&](const TestPort::Bytes& written, TestPort& port) {
+        port.queueReply(adapter_.feed(written));
+        if (++frames == 10) {
+            job.requestStop();
+        }
+    });
+    DownloadRequest request = spiRequest(file);
+    request.romType = 6;  // M25P32: 32,768 frames unless stopped
+    const JobOutcome outcome = job.download(request);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_LT(frames, 20);
+    EXPECT_FALSE(port_.isOpen());
+}
+
+TEST_F(DownloadJobTest, SilentAdapterFailsTheJob) {
+    if (!DownloadJob::hasEngine(job::kPassiveSerial)) {
+        GTEST_SKIP() << "no passive-serial engine in this build";
+    }
+    adapter_.setSilent(true);
+    DownloadRequest request;
+    request.portName = "ttyACM0";
+    request.vendorText = "ALTERA";
+    request.methodText = "MicroBlaster";
+    request.method = job::kPassiveSerial;
+    request.fileName = write("design.rbf", std::string(200, 'x'));
+    request.mode = 'M';
+    DownloadJob job(port_, sink_);
+    const JobOutcome outcome = job.download(request);
+    EXPECT_EQ(outcome.result, -5);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_FALSE(port_.isOpen());
+}
+
+}  // namespace
+}  // namespace fennick
