@@ -27,7 +27,10 @@ TEST_F(ScreenshotTest, EachVendorPage) {
                           {1, 1, "3-xilinx-spi.png"},
                           {2, 1, "4-altera-srunner.png"},
                           {3, 0, "5-lattice-vme.png"}};
-    dialog_->logManager().writeLog("Screenshot of the window", true);
+    // A checked port, so the colours and the accepted port show.
+    c().portName->SetValue("SIM");
+    click(c().portCheck);
+    waitIdle();
     for (const Shot& shot : shots) {
         showPage(shot.vendor, shot.method);
         dialog_->Raise();

@@ -82,6 +82,10 @@ struct MethodCase {
     const char* title;  // "VENDOR:Method" as the start line shows it
     const char* fileName;
     const char* exampleExtension;  // nullptr: the file is made here
+    int xsvfMode = 0;              // XSVF: 0 SHORT BUFFER, 1 LONG BUFFER
+    bool showsProgress = true;     // the long-buffer player of a tiny file moves no gauge
+    // The VME player clears the information box for its banner and shows its PASS box.
+    const char* infoBox = nullptr;
 };
 
 void PrintTo(const MethodCase& k, std::ostream* out) {
@@ -130,6 +134,7 @@ TEST_P(SimDownloadTest, CompleteDownload) {
     // The smallest parts: the simulated erase takes time in proportion to the size.
     c().xilinxSpiType->SetSelection(0);
     c().alteraConfDevice->SetSelection(0);
+    c().xsvfDownloadMode->SetSelection(k.xsvfMode);
     c().methods[k.method].fileName->SetValue(toWx(path));
     c().logWindow->Clear();
     click(c().download);
@@ -143,24 +148,33 @@ TEST_P(SimDownloadTest, CompleteDownload) {
     EXPECT_EQ(log.Find("Com-port error"), wxNOT_FOUND);
     EXPECT_EQ(log.Find("ERROR:"), wxNOT_FOUND);
     const std::uintmax_t size = std::filesystem::file_size(path);
-    EXPECT_TRUE(
-        info.StartsWith(toWx(path + " is exist.  \nFile Size:[" + std::to_string(size) + "]\n\n")));
+    if (k.infoBox == nullptr) {
+        EXPECT_TRUE(info.StartsWith(
+            toWx(path + " is exist.  \nFile Size:[" + std::to_string(size) + "]\n\n")));
+    } else {
+        EXPECT_NE(info.Find(k.infoBox), wxNOT_FOUND);
+    }
     EXPECT_TRUE(dialog_->worker().lastOutcome().succeeded);
     EXPECT_FALSE(c().stop->IsShown());
-    EXPECT_GT(c().progress->GetValue(), 0);
+    if (k.showsProgress) {
+        EXPECT_GT(c().progress->GetValue(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryMethod, SimDownloadTest,
-    ::testing::Values(MethodCase{0, 1, 0, "XILINX:XSVF Player", "", ".xsvf"},
+    ::testing::Values(MethodCase{0, 1, 0, "XILINX:XSVF Player", "", ".xsvf", 0},
+                      MethodCase{0, 1, 0, "XILINX:XSVF Player", "", ".xsvf", 1, false},
                       MethodCase{1, 1, 1, "XILINX:SPI Direct", "design.mcs", nullptr},
                       MethodCase{2, 1, 2, "XILINX:Slave Serial", "design.bit", nullptr},
                       MethodCase{3, 2, 0, "ALTERA:JRunner", "", ".cdf"},
                       MethodCase{4, 2, 1, "ALTERA:SRunner", "design.rpd", nullptr},
                       MethodCase{5, 2, 2, "ALTERA:MicroBlaster", "design.rbf", nullptr},
-                      MethodCase{6, 3, 0, "LATTICE:ispVME ( JTAG / ISC 1532 )", "", ".vme"}),
+                      MethodCase{6, 3, 0, "LATTICE:ispVME ( JTAG / ISC 1532 )", "", ".vme", 0, true,
+                                 "+=======+\n| PASS! |\n+=======+"}),
     [](const ::testing::TestParamInfo<MethodCase>& info) {
-        return "Method" + std::to_string(info.param.method);
+        return "Method" + std::to_string(info.param.method) +
+               (info.param.method == 0 ? (info.param.xsvfMode == 0 ? "Short" : "Long") : "");
     });
 
 }  // namespace
