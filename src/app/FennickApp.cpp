@@ -23,7 +23,8 @@ bool FennickApp::OnInit() {
     auto* dialog = new FennickDialog(nullptr, wxID_ANY);
     SetTopWindow(dialog);
     dialog->ShowModal();
-    dialog->Destroy();
+    // Deleted here, not at idle time: its destructor ends the worker before the program.
+    delete dialog;
     // The modal loop was the program; returning false ends it.
     return false;
 }

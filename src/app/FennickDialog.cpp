@@ -117,6 +117,15 @@ FennickDialog::FennickDialog(wxWindow* parent, wxWindowID id)
     c_.quit->Bind(wxEVT_BUTTON, &FennickDialog::onQuit, this);
     c_.logoPanel->Bind(wxEVT_PAINT, &FennickDialog::onLogoPaint, this);
     Bind(wxEVT_CLOSE_WINDOW, &FennickDialog::onClose, this);
+    // Escape closes the window the same way as its close box, so a running job is asked
+    // about first.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
         c_.stop->Hide();
         event.Skip();

@@ -244,6 +244,14 @@ TEST_F(DownloadControlsTest, ClosingWhileAJobRunsAsksAndWaits) {
     EXPECT_FALSE(dialog_->Close());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(dialog_->worker().isBusy());
+    // Escape asks the same question.
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(dialog_);
+    dialog_->GetEventHandler()->ProcessEvent(escape);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(dialog_->worker().isBusy());
+    EXPECT_TRUE(dialog_->IsShown());
 
     answer = true;
     std::thread opener([] {
@@ -252,7 +260,7 @@ TEST_F(DownloadControlsTest, ClosingWhileAJobRunsAsksAndWaits) {
     });
     EXPECT_TRUE(dialog_->Close());
     opener.join();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
     EXPECT_FALSE(dialog_->worker().isBusy());
     EXPECT_FALSE(dialog_->worker().IsRunning());
     // The check's result still reached the window before the worker ended.
