@@ -142,6 +142,9 @@ TEST_F(DownloadControlsTest, StopShowsWhileAJobRunsAndStopsIt) {
     click(c().download);
     ASSERT_TRUE(pumpUntil([this] { return c().stop->IsShown(); }, 2000));
     EXPECT_TRUE(dialog_->worker().isBusy());
+    // The job has started (a stop before its start is cleared by the start, as the job
+    // runner does) and waits for its port.
+    ASSERT_TRUE(pumpUntil([] { return portGate().holding(); }, 5000));
     click(c().stop);
     portGate().release();
     waitIdle();

@@ -74,7 +74,14 @@ class PortGate {
     }
     void wait() {
         std::unique_lock<std::mutex> lock(mutex_);
+        ++waiting_;
         cv_.wait(lock, [this] { return open_; });
+        --waiting_;
+    }
+    // A thread (the worker) is held at the gate.
+    bool holding() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_ > 0;
     }
     void reset() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -85,6 +92,7 @@ class PortGate {
     std::mutex mutex_;
     std::condition_variable cv_;
     bool open_ = false;
+    int waiting_ = 0;
 };
 
 // The gate behind the virtual port "GATE" (an in-memory port that opens once released).
