@@ -267,20 +267,20 @@ wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const char* name, cons
 }
 
 wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
-    const MethodPageSpec& spec = kMethodPages[method];
+    const MethodPageLayout& layout = kMethodPages[method];
     MethodPage& page = c_.methods[method];
     page.panel = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL, spec.panelName);
+                             wxTAB_TRAVERSAL, layout.panelName);
     wxPanel* panel = page.panel;
     auto* box = new wxBoxSizer(wxVERTICAL);
 
-    box->Add(newText(panel, spec.caption, spec.captionName), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    box->Add(newText(panel, layout.caption, layout.captionName), 0, wxLEFT | wxRIGHT | wxTOP, 5);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     page.fileName = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition,
-                                   wxSize(320, -1), 0, wxDefaultValidator, spec.fileNameName);
+                                   wxSize(320, -1), 0, wxDefaultValidator, layout.fileNameName);
     fileRow->Add(page.fileName, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
-                               wxBU_EXACTFIT, wxDefaultValidator, spec.selectName);
+                               wxBU_EXACTFIT, wxDefaultValidator, layout.selectName);
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     box->Add(fileRow, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
 
@@ -325,12 +325,12 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     }
 
     page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 60),
-                               wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, spec.infoName);
+                               wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, layout.infoName);
     page.info->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     box->Add(page.info, 1, wxALL | wxEXPAND, 5);
 
-    if (spec.descriptionName != nullptr) {
-        page.description = newText(panel, spec.description, spec.descriptionName);
+    if (layout.descriptionName != nullptr) {
+        page.description = newText(panel, layout.description, layout.descriptionName);
         box->Add(page.description, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
     }
     panel->SetSizer(box);

@@ -2,7 +2,7 @@
 
 namespace fennick {
 
-const MethodPageSpec kMethodPages[kMethodPageCount] = {
+const MethodPageLayout kMethodPages[kMethodPageCount] = {
     {1, 0, "XSVF Player", "ID_PANEL3", "Xsvf Filename", "ID_STATICTEXT9", "ID_XSVFFILENAME",
      "ID_SELECTXSVFFILE", "ID_XSVFFILEINFO", "ID_STATICTEXT22",
      "XSVF Playerは，Xilinx社のアプリケーション・ノートxapp058に基づいて作成されました．",

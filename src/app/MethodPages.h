@@ -4,7 +4,7 @@ namespace fennick {
 
 // The seven method pages: titles, control names, captions and file filters, by method
 // index (the job code of the page's download).
-struct MethodPageSpec {
+struct MethodPageLayout {
     int vendorPage;  // 1 XILINX, 2 ALTERA, 3 LATTICE
     int pageNumber;  // position in the vendor's notebook
     const char* title;
@@ -21,7 +21,7 @@ struct MethodPageSpec {
 
 inline constexpr int kMethodPageCount = 7;
 
-extern const MethodPageSpec kMethodPages[kMethodPageCount];
+extern const MethodPageLayout kMethodPages[kMethodPageCount];
 
 // Vendor pages 1-3: the first method index of each.
 inline constexpr int kFirstMethodOfVendor[4] = {-1, 0, 3, 6};
