@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "altera/JRunner.h"
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
 #include "jobs/JobCodes.h"
@@ -49,6 +50,7 @@ bool CommandExecute::hasEngine(int code) {
     switch (code) {
         case job::kSpiFlash:
         case job::kSlaveSerial:
+        case job::kJtagConfiguration:
         case job::kEpcs:
         case job::kPassiveSerial:
         case job::kEraseSpiFlash:
@@ -73,6 +75,10 @@ int CommandExecute::run() {
             result = runWriter<XPSerialWriter>(port_, log_, [&](XPSerialWriter& w) {
                 return w.runSlaveSerial(fileName_, mode_, &stop_);
             });
+            break;
+        case job::kJtagConfiguration:
+            result = runWriter<JRunner>(
+                port_, log_, [&](JRunner& w) { return w.runConfiguration(fileName_, &stop_); });
             break;
         case job::kEpcs:
             result = runWriter<SRunner>(port_, log_, [&](SRunner& w) {
