@@ -8,6 +8,7 @@
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
 #include "jobs/JobCodes.h"
+#include "lattice/ispVME.h"
 #include "platform/Sleep.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
@@ -56,6 +57,7 @@ bool CommandExecute::hasEngine(int code) {
         case job::kEraseSpiFlash:
         case job::kEraseEpcs:
         case job::kXsvf:
+        case job::kVme:
             return true;
         default:
             return false;
@@ -102,6 +104,11 @@ int CommandExecute::run() {
         case job::kXsvf:
             result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
             break;
+        case job::kVme: {
+            auto engine = std::make_unique<ispVME>();
+            result = engine->runVmeJob(port_, fileName_, log_, &stop_);
+            break;
+        }
         default:
             break;
     }
