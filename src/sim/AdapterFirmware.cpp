@@ -52,6 +52,13 @@ AdapterFirmware::AdapterFirmware(SimBoard& board) : board_(board) {
 }
 
 void AdapterFirmware::receive(const std::uint8_t* data, std::size_t count, Micros now) {
+    // The host writes every message in one piece. The rest of a message that is this old
+    // will never come (the host gave up or went away and came back): drop it, or it would
+    // swallow the next message.
+    if (!input_.empty() && now - lastInputAt_ > kStaleInputMicros) {
+        input_.clear();
+    }
+    lastInputAt_ = now;
     input_.insert(input_.end(), data, data + count);
     std::size_t pos = 0;
     while (pos < input_.size()) {

@@ -38,6 +38,8 @@ class AdapterFirmware {
     using XsvfRunner = std::function<int(JtagChain& chain, const std::vector<std::uint8_t>& file)>;
 
     static constexpr std::size_t kXsvfStoreLimit = 16 * 1024 * 1024;
+    // A message whose rest has not arrived after this long is dropped.
+    static constexpr Micros kStaleInputMicros = 100000;
 
     explicit AdapterFirmware(SimBoard& board);
 
@@ -82,6 +84,7 @@ class AdapterFirmware {
 
     SimBoard& board_;
     std::vector<std::uint8_t> input_;
+    Micros lastInputAt_ = 0;
     std::deque<Reply> replies_;
     std::size_t replyOffset_ = 0;  // bytes of the front reply already taken
     Micros lastReadyAt_ = 0;

@@ -1,15 +1,29 @@
 #include "sim/ChainXsvfPins.h"
 
-#include "sim/FirmwareStatus.h"
+#include "xilinx/XsvfMemorySource.h"
+#include "xilinx/XsvfPlayer.h"
 
 namespace fennick::sim {
 
-bool xsvfPlayerAvailable() {
-    return false;
+void ChainXsvfPins::pulseTCK(std::int64_t count) {
+    if (count > 0) {
+        chain_.pulseTck(static_cast<std::uint64_t>(count));
+    }
 }
 
-int playXsvfOnChain(JtagChain& /*chain*/, const std::vector<std::uint8_t>& /*file*/) {
-    return status::kXsvfUnavailable;
+bool xsvfPlayerAvailable() {
+    return true;
+}
+
+int playXsvfOnChain(JtagChain& chain, const std::vector<std::uint8_t>& file) {
+    ChainXsvfPins pins(chain);
+    XsvfMemorySource source(file);
+    // The adapter has no console: the player's end-of-run lines are not printed.
+    const int result = playXsvf(pins, source, nullptr, nullptr);
+    // The player leaves TCK high; the host's bit-bang pulses start with TCK high, so the
+    // next one would find no rising edge.
+    chain.setTck(false);
+    return result;
 }
 
 }  // namespace fennick::sim

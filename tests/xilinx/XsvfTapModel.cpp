@@ -1,5 +1,7 @@
 #include "XsvfTapModel.h"
 
+#include <algorithm>
+
 namespace fennick::xsvftest {
 
 namespace {
@@ -102,6 +104,13 @@ void XsvfTapModel::risingEdge() {
             } else {
                 fixedDr_ = false;
                 loaded_ = kept_[instruction_];
+                for (std::uint32_t opcode : config_.statusOpcodes) {
+                    if (opcode == instruction_) {
+                        loaded_.resize(std::max<std::size_t>(loaded_.size(), 2), 1);
+                        loaded_[0] = 1;
+                        loaded_[1] = 0;
+                    }
+                }
             }
             break;
         case kDrShift:

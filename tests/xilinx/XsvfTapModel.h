@@ -20,6 +20,9 @@ class XsvfTapModel {
         int irLength = 8;
         std::uint32_t idcodeOpcode = 0x01;
         std::uint32_t idcode = 0x0A5A5093;
+        // Instructions whose register reports a finished operation when captured: the two
+        // bits nearest TDO read 1, 0 (as in-system-programming status registers do).
+        std::vector<std::uint32_t> statusOpcodes;
     };
 
     XsvfTapModel() : XsvfTapModel(Config{}) {}

@@ -1,0 +1,250 @@
+// fennick-cli programs every example into fennick-sim over a real pseudo-terminal, and the
+// failures a user can meet (wrong IDCODE, CONF_DONE never rising, a silent adapter, a
+// failure status, an adapter that vanishes mid-job) end with their message and a non-zero
+// exit, never a hang.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SimProcess.h"
+#include "support/ChildProcess.h"
+
+namespace fennick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kCliTimeoutMs = 120000;
+// Tests keep erases short; the default scale would make the largest part take 3 s.
+const std::string kEraseScale = "0.01";
+
+std::string cliPath() {
+    return std::string(FENNICK_BINARY_DIR) + "/src/fennick-cli";
+}
+std::string example(const std::string& name) {
+    return std::string(FENNICK_SOURCE_DIR) + "/examples/" + name;
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class SimEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(cliPath()) || !fs::exists(SimProcess::binaryPath())) {
+            GTEST_SKIP() << "fennick-cli or fennick-sim is not built in this tree";
+        }
+        dump_ = ::testing::TempDir() + "fennick_e2e_dump_" + std::to_string(::getpid()) + ".bin";
+        fs::remove(dump_);
+    }
+    void TearDown() override {
+        sim_.stop();
+        fs::remove(dump_);
+    }
+
+    void startSim(std::vector<std::string> options) {
+        options.insert(options.end(), {"--erase-scale", kEraseScale, "--flash-dump", dump_});
+        std::string error;
+        ASSERT_TRUE(sim_.start(options, error)) << error;
+    }
+
+    // Runs the CLI on the simulator's pty. Skips the test when the CLI has no engine for
+    // the method yet.
+    ChildProcess::Result cli(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {cliPath(), "--port", sim_.ptyPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess::Result r = ChildProcess::run(argv, kCliTimeoutMs);
+        EXPECT_FALSE(r.timedOut) << "fennick-cli hung: " << r.out << r.err;
+        if (r.err.find("is not available") != std::string::npos) {
+            unavailable_ = r.err;
+        }
+        return r;
+    }
+    bool skipIfUnavailable() {
+        if (!unavailable_.empty()) {
+            sim_.stop();
+            return true;
+        }
+        return false;
+    }
+
+    SimProcess sim_;
+    std::string dump_;
+    std::string unavailable_;
+};
+
+struct ExampleCase {
+    const char* what;
+    std::vector<std::string> args;  // method and options; the example file is last
+    // For flash jobs: the bytes the flash must hold from address 0 (empty: no flash).
+    std::string flashDataFile;
+};
+
+TEST_F(SimEndToEnd, EveryExampleProgramsTheDefaultBoard) {
+    const std::vector<ExampleCase> cases = {
+        {"XSVF, short buffer",
+         {"--method", "xsvf", "--mode", "short", example("xilinx_jtag.xsvf")},
+         ""},
+        {"XSVF, long buffer",
+         {"--method", "xsvf", "--mode", "long", example("xilinx_jtag.xsvf")},
+         ""},
+        {"SPI flash", {"--method", "spi", "--rom", "M25P05", example("xilinx_spi_flash.mcs")}, ""},
+        {"slave serial", {"--method", "slave-serial", example("xilinx_slave_serial.bit")}, ""},
+        {"JTAG configuration", {"--method", "jrunner", example("altera_jtag.cdf")}, ""},
+        {"EPCS from .rpd",
+         {"--method", "srunner", "--rom", "EPCS1", example("altera_epcs.rpd")},
+         example("altera_epcs.rpd")},
+        {"EPCS from .pof",
+         {"--method", "srunner", "--rom", "EPCS4", example("altera_epcs.pof")},
+         example("altera_epcs.rpd")},  // the .pof carries the .rpd's data
+        {"passive serial", {"--method", "microblaster", example("altera_config.rbf")}, ""},
+        {"VME", {"--method", "vme", example("lattice_jtag.vme")}, ""},
+    };
+    startSim({});
+    std::vector<std::string> skipped;
+    for (const ExampleCase& c : cases) {
+        unavailable_.clear();
+        fs::remove(dump_);
+        const ChildProcess::Result r = cli(c.args);
+        if (!unavailable_.empty()) {
+            skipped.push_back(std::string(c.what) + " (" +
+                              unavailable_.substr(0, unavailable_.find('\n')) + ")");
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("Result: 0"), std::string::npos) << c.what << "\n" << r.err;
+        if (!c.flashDataFile.empty()) {
+            const Bytes data = readFile(c.flashDataFile);
+            const Bytes flash = readFile(dump_);
+            ASSERT_GE(flash.size(), data.size()) << c.what;
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin())) << c.what;
+            EXPECT_EQ(flash[data.size()], 0xFF) << c.what;
+        }
+    }
+    if (!skipped.empty()) {
+        std::string list;
+        for (const std::string& s : skipped) {
+            list += "\n  " + s;
+        }
+        GTEST_SKIP() << "methods without an engine in this build were skipped:" << list;
+    }
+}
+
+TEST_F(SimEndToEnd, SpiFlashDumpEqualsTheHexFilesData) {
+    // The SPI flash example holds 8 KiB from address 0 as Intel HEX; the flash must hold
+    // exactly those bytes, the rest erased. The generator's image is re-read from the HEX
+    // text here, independently of the program's reader.
+    std::ifstream in(example("xilinx_spi_flash.mcs"));
+    Bytes data;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 11 && line.compare(7, 2, "00") == 0) {
+            const int count = std::stoi(line.substr(1, 2), nullptr, 16);
+            for (int i = 0; i < count; ++i) {
+                data.push_back(
+                    static_cast<std::uint8_t>(std::stoi(line.substr(9 + 2 * i, 2), nullptr, 16)));
+            }
+        }
+    }
+    ASSERT_EQ(data.size(), 8192U);
+    startSim({"--spi-flash", "M25P05"});
+    const ChildProcess::Result r =
+        cli({"--method", "spi", "--rom", "M25P05", example("xilinx_spi_flash.mcs")});
+    if (skipIfUnavailable()) {
+        GTEST_SKIP() << unavailable_;
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const Bytes flash = readFile(dump_);
+    ASSERT_EQ(flash.size(), 0x10000U);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+    EXPECT_TRUE(
+        std::all_of(flash.begin() + 8192, flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+    // An erase job leaves the whole part erased.
+    const ChildProcess::Result erased = cli({"--method", "spi", "--rom", "M25P05", "--erase"});
+    EXPECT_EQ(erased.exitCode, 0) << erased.out << erased.err;
+    const Bytes blank = readFile(dump_);
+    EXPECT_TRUE(std::all_of(blank.begin(), blank.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> simOptions;
+    std::vector<std::string> cliArgs;
+    std::string message;  // expected in the CLI's output (stdout or stderr)
+};
+
+TEST_F(SimEndToEnd, FailuresEndWithTheirMessageAndANonZeroExit) {
+    const std::vector<FailureCase> cases = {
+        {"wrong IDCODE (XSVF)",
+         {"--chain", "xilinx:idcode=0x0A00F093,lattice,EP2C35F672"},
+         {"--method", "xsvf", "--mode", "short", example("xilinx_jtag.xsvf")},
+         "ERROR:2"},
+        {"wrong IDCODE (JTAG configuration)",
+         {"--chain", "xilinx,lattice,EP2C35F672:idcode=0x020B30DD"},
+         {"--method", "jrunner", example("altera_jtag.cdf")},
+         "Error: Expected 0x20B40DD but detected 0x20B30DD!"},
+        {"wrong IDCODE (VME)",
+         {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
+         {"--method", "vme", example("lattice_jtag.vme")},
+         "FAIL"},
+        {"CONF_DONE never rises",
+         {"--chain", "xilinx,lattice,EP2C35F672:noconf"},
+         {"--method", "jrunner", example("altera_jtag.cdf")},
+         "Warning: Configuration of device #3 NOT successful!"},
+        {"silent adapter",
+         {"--silent"},
+         {"--method", "slave-serial", example("xilinx_slave_serial.bit")},
+         "Write command timeout."},
+        {"failure status",
+         {"--fail", "42"},
+         {"--method", "microblaster", example("altera_config.rbf")},
+         "Result: 42"},
+        {"adapter vanishes mid-job",
+         {"--vanish-after", "40"},
+         {"--method", "spi", "--rom", "M25P05", example("xilinx_spi_flash.mcs")},
+         "Result: -"},
+    };
+    std::vector<std::string> skipped;
+    for (const FailureCase& c : cases) {
+        unavailable_.clear();
+        startSim(c.simOptions);
+        const ChildProcess::Result r = cli(c.cliArgs);
+        sim_.stop();
+        if (!unavailable_.empty()) {
+            skipped.push_back(c.what);
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << c.what << "\n" << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos)
+            << c.what << ": expected \"" << c.message << "\" in\n"
+            << r.out << r.err;
+    }
+    if (!skipped.empty()) {
+        std::string list;
+        for (const std::string& s : skipped) {
+            list += "\n  " + s;
+        }
+        GTEST_SKIP() << "cases whose method has no engine in this build were skipped:" << list;
+    }
+}
+
+TEST_F(SimEndToEnd, BuiltInSimPortRunsTheSameBoard) {
+    std::vector<std::string> argv = {cliPath(),  "--port",       "SIM",
+                                     "--method", "microblaster", example("altera_config.rbf")};
+    const ChildProcess::Result r = ChildProcess::run(argv, kCliTimeoutMs);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("Result: 0"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace fennick::test
