@@ -266,10 +266,11 @@ TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
         const char* logLine;
         const char* info;
     };
+    // ROM names are taken in either case.
     const Case cases[] = {
         {"spi", "M25P16", job::kEraseSpiFlash, "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
          "Erase ROM:M25P16\n"},
-        {"srunner", "EPCS16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
+        {"srunner", "epcs16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
          "Erase ROM:EPCS16\n"},
     };
     for (const Case& c : cases) {
