@@ -11,6 +11,7 @@
 #include "platform/Sleep.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
+#include "xilinx/XsvfTransport.h"
 
 namespace fennick {
 
@@ -47,6 +48,7 @@ CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code,
 
 bool CommandExecute::hasEngine(int code) {
     switch (code) {
+        case job::kXsvf:
         case job::kSpiFlash:
         case job::kSlaveSerial:
         case job::kJtagConfiguration:
@@ -64,6 +66,9 @@ int CommandExecute::run() {
     stop_.store(0);
     int result = job::kNoEngine;
     switch (code_) {
+        case job::kXsvf:
+            result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
+            break;
         case job::kSpiFlash:
             result = runWriter<XSPIWriter>(port_, log_, [&](XSPIWriter& w) {
                 return w.runJob(fileName_, mode_, romType_, false, &stop_);

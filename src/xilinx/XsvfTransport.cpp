@@ -1,0 +1,152 @@
+#include "xilinx/XsvfTransport.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "jobs/JobCodes.h"
+#include "link/BitBangLink.h"
+#include "xilinx/XsvfFileSource.h"
+#include "xilinx/XsvfLinkPins.h"
+#include "xilinx/XsvfPlayer.h"
+
+namespace fennick {
+
+namespace {
+
+// Short-buffer messages ("E" stream).
+constexpr std::uint8_t kStreamLetter = 0x45;     // "E"
+constexpr std::size_t kStartMessageLength = 10;  // length, "E", eight zero bytes
+constexpr std::size_t kReplyLength = 6;
+constexpr std::uint8_t kReplyRequest = 0x74;  // "t": send the next piece
+constexpr std::uint8_t kReplyEnd = 0x65;      // "e": finished, status in byte 4
+constexpr std::size_t kReplyKindIndex = 1;
+constexpr std::size_t kReplyStatusIndex = 4;
+constexpr std::size_t kEchoFirst = 2;  // bytes 2-5 of a "t" reply travel back
+constexpr std::size_t kEchoCount = 4;
+constexpr std::size_t kPieceLength = 254;
+constexpr std::uint8_t kPieceLetter = 0x54;  // "T"
+constexpr std::size_t kPieceHeader = 6;
+constexpr std::size_t kPieceData = kPieceLength - kPieceHeader;  // 248 file bytes
+constexpr std::uint8_t kPieceFill = 0x20;                        // spaces after the end of the file
+constexpr std::uint8_t kLastPieceMark = 0xFF;
+constexpr int kMaxSilentReads = 10;  // more than this many reads: give up
+constexpr int kSilentReadPauseMs = 5;
+
+// Streams the open file to the adapter, which plays it. Answers the adapter's status or
+// kStreamAborted.
+int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink* log,
+                    const StopFlag* stop) {
+    std::array<std::uint8_t, kStartMessageLength> start{};
+    start[0] = static_cast<std::uint8_t>(kStartMessageLength);
+    start[1] = kStreamLetter;
+    (void)port->write(start.data(), start.size());
+    if (stopRequested(stop)) {
+        return xsvf::kStreamAborted;
+    }
+
+    bool fileEnded = false;
+    std::uint64_t piecesSent = 0;
+    for (;;) {
+        // Wait for the adapter to ask for a piece or to finish.
+        std::array<std::uint8_t, kReplyLength> reply{};
+        int reads = 0;
+        for (;;) {
+            const std::size_t got = port->read(reply.data(), reply.size());
+            ++reads;
+            if (got < kReplyLength) {
+                // A partial reply cannot be trusted any more than a missing one.
+                if (reads > kMaxSilentReads) {
+                    return xsvf::kStreamAborted;
+                }
+                port->pause(kSilentReadPauseMs);
+                continue;
+            }
+            if (reply[kReplyKindIndex] == kReplyEnd) {
+                return reply[kReplyStatusIndex];
+            }
+            if (reply[kReplyKindIndex] == kReplyRequest) {
+                break;
+            }
+        }
+        if (fileEnded) {
+            return xsvf::kStreamAborted;
+        }
+
+        std::array<std::uint8_t, kPieceLength> piece{};
+        piece[0] = static_cast<std::uint8_t>(kPieceLength);
+        piece[1] = kPieceLetter;
+        const std::size_t got = std::fread(piece.data() + kPieceHeader, 1, kPieceData, file);
+        if (got < kPieceData) {
+            fileEnded = true;
+            for (std::size_t i = kPieceHeader + got; i < kPieceLength; ++i) {
+                piece[i] = kPieceFill;
+            }
+            for (std::size_t i = 0; i < kEchoCount; ++i) {
+                piece[kEchoFirst + i] = kLastPieceMark;
+            }
+        } else {
+            for (std::size_t i = 0; i < kEchoCount; ++i) {
+                piece[kEchoFirst + i] = reply[kEchoFirst + i];
+            }
+        }
+        (void)port->write(piece.data(), piece.size());
+        ++piecesSent;
+        if (log != nullptr && fileSize != 0) {
+            // While the adapter plays the piece the gauge keeps this value.
+            log->showProgress(xsvfGaugePosition(piecesSent * kPieceData, fileSize), 0);
+        }
+        if (stopRequested(stop)) {
+            return xsvf::kStreamAborted;
+        }
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
+               const StopFlag* stop, std::FILE* console) {
+    std::error_code error;
+    const std::filesystem::path path(fileName);
+    std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (error) {
+        fileSize = 0;
+    }
+
+    BitBangLink link(port, log, BitBangVariant::xsvf());
+    link.setConsole(console);
+    link.sendStartCode();
+
+    int result = xsvf::kFileNotOpened;
+    std::unique_ptr<std::FILE, FileCloser> file;
+    // A directory opens on some systems but reads nothing: treat it as unopenable.
+    if (!fileName.empty() && !std::filesystem::is_directory(path, error)) {
+        file.reset(std::fopen(fileName.c_str(), "rb"));
+    }
+    if (file) {
+        if (mode == job::kLongBuffer) {
+            link.appendCommand(pin::kTmsHigh);
+            XsvfLinkPins pins(link);
+            XsvfFileSource source(file.get(), fileSize, log);
+            result = playXsvf(pins, source, stop, console);
+        } else if (port != nullptr) {
+            result = streamToAdapter(port, file.get(), fileSize, log, stop);
+        } else {
+            result = xsvf::kStreamAborted;
+        }
+        file.reset();
+    }
+
+    if (!stopRequested(stop)) {
+        link.sendEndCode();
+    }
+    return result;
+}
+
+}  // namespace fennick

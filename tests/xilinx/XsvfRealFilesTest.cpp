@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "XsvfTapModel.h"
+#include "XsvfTestPins.h"
+#include "jobs/JobCodes.h"
+#include "log/RecordingSink.h"
+#include "support/TestPort.h"
+#include "xilinx/XsvfPlayer.h"
+#include "xilinx/XsvfTransport.h"
+
+namespace fennick::xsvftest {
+namespace {
+
+const std::filesystem::path kXsvfDir = std::filesystem::path(FENNICK_REALDATA_DIR) / "xsvf";
+
+// What the modelled device has to be for a file, and what the run must come to. Files not
+// listed here still have to end with 0, 2 or 3 against a generic device.
+struct KnownFile {
+    std::string prefix;
+    XsvfTapModel::Config device;
+    int result;
+    int failingCommand;  // for results 2 and 3
+};
+
+std::vector<KnownFile> knownFiles() {
+    // A CoolRunner-II: the files erase and program it, then read the rows back; the model
+    // keeps no array, so the first row read is the first mismatch.
+    XsvfTapModel::Config coolRunner;
+    coolRunner.idcodeOpcode = 0x01;
+    coolRunner.idcode = 0xF6E5F093;
+    coolRunner.statusOpcodes = {0xED, 0xEA};
+    // An XC9500XL part: erase, program and verify report their status in the two bits
+    // nearest TDO, and its verify compares the previous shift's bits, which the model's
+    // keep-value registers give back, so these files play to XCOMPLETE.
+    XsvfTapModel::Config xc9500;
+    xc9500.idcodeOpcode = 0xFE;
+    xc9500.idcode = 0xF9604093;
+    xc9500.statusOpcodes = {0xED, 0xEA, 0xEE};
+    return {
+        {"hackrf_", coolRunner, xsvf::kErrorTdoMismatch, 355},
+        {"BLANK", xc9500, xsvf::kSuccess, 0},
+        {"6BIT_RGB", xc9500, xsvf::kSuccess, 0},
+        {"6-12_BIT_RGB", xc9500, xsvf::kSuccess, 0},
+        {"ATOM_CPLD", xc9500, xsvf::kSuccess, 0},
+    };
+}
+
+std::vector<std::string> realFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    if (std::filesystem::is_directory(kXsvfDir, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(kXsvfDir, error)) {
+            if (entry.is_regular_file()) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+        names.push_back("");  // one test that reports the skip
+    }
+    return names;
+}
+
+class XsvfRealFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstAModelledDevice) {
+    const std::string name = GetParam();
+    if (name.empty()) {
+        GTEST_SKIP() << "no real XSVF files in " << kXsvfDir;
+    }
+    const KnownFile* known = nullptr;
+    const std::vector<KnownFile> table = knownFiles();
+    for (const KnownFile& k : table) {
+        if (name.starts_with(k.prefix)) {
+            known = &k;
+        }
+    }
+    XsvfTapModel model(known != nullptr ? known->device : XsvfTapModel::Config{});
+
+    // Check every frame as it goes by, keeping no record of them (the files make a few
+    // hundred thousand frames).
+    test::TestPort port;
+    const auto adapter = modelResponder(model);
+    std::size_t frames = 0;
+    bool framesWellFormed = true;
+    std::uint8_t firstCommand = 0;
+    std::uint8_t lastCommand = 0;
+    port.setResponder([&](const test::TestPort::Bytes& frame, test::TestPort& p) {
+        framesWellFormed = framesWellFormed && frame.size() >= 3 && frame.size() <= 255 &&
+                           frame[0] == frame.size() && frame[1] == 0x4A &&
+                           std::find(frame.begin() + 2, frame.end() - 1, 0x40) == frame.end() - 1;
+        if (frames++ == 0) {
+            firstCommand = frame[2];
+        }
+        lastCommand = frame.back();
+        adapter(frame, p);
+        p.clearRecord();
+    });
+    RecordingSink sink;
+    ConsoleCapture console;
+    const int result = runXsvfJob(&port, (kXsvfDir / name).string(), job::kLongBuffer, &sink,
+                                  nullptr, console.file());
+
+    EXPECT_TRUE(framesWellFormed);
+    EXPECT_EQ(firstCommand, 0xFF);
+    EXPECT_EQ(lastCommand, 0x0F);
+    EXPECT_EQ(sink.allInfoText(), "") << "the adapter answered every frame";
+    const std::vector<std::int32_t> gauge = sink.progressPositions();
+    EXPECT_TRUE(std::is_sorted(gauge.begin(), gauge.end()));
+    if (known == nullptr) {
+        EXPECT_TRUE(result == xsvf::kSuccess || result == xsvf::kErrorTdoMismatch ||
+                    result == xsvf::kErrorMaxRetries)
+            << result << "\n"
+            << console.text();
+        return;
+    }
+    EXPECT_EQ(result, known->result) << console.text();
+    if (known->result == xsvf::kSuccess) {
+        EXPECT_EQ(console.text(), "SUCCESS - Completed XSVF execution.\n");
+        if (!gauge.empty()) {
+            EXPECT_GE(gauge.back(), 490);
+        }
+    } else {
+        const std::string at = "#" + std::to_string(known->failingCommand) + ".";
+        EXPECT_NE(console.text().find("ERROR at or near XSVF command " + at), std::string::npos)
+            << console.text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealData, XsvfRealFile, ::testing::ValuesIn(realFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string id = info.param.empty() ? "none" : info.param;
+                             for (char& c : id) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
+                                     c = '_';
+                                 }
+                             }
+                             return id;
+                         });
+
+}  // namespace
+}  // namespace fennick::xsvftest
