@@ -179,6 +179,31 @@ TEST(VmeEngine, DataShiftWithHeadAndTailPads) {
     }
 }
 
+// The target sits nearest TDI; a second device with a 4-bit IR, nearer TDO, is held in
+// BYPASS by the head pads: instruction pads go to its IR, data pads to its bypass bit.
+TEST(VmeEngine, TwoDeviceChainWithHeadPads) {
+    test::JtagChainModel::Device other;
+    other.irLength = 4;
+    other.idcodeInstruction = 0x1;
+    VmeRun run({test::defaultDevice(), other});
+    VmeProgram program;
+    program.pad(op::kHir, 4, {0xF0});
+    program.pad(op::kHdr, 1, {0x00});
+    loadInstruction(program, 0x3C);
+    program.shift(op::kSdr, 8,
+                  {{field::kTdi, {0x00}}, {field::kTdo, {0x3C}}, {field::kMask, {0xFF}}});
+    program.op(op::kMessage).number(2).raw({'o', 'k'});
+    program.end();
+    EXPECT_EQ(run.play(program), 0) << run.sink.infoText();
+    EXPECT_NE(run.sink.infoText().find("ok\n"), std::string::npos);
+    EXPECT_EQ(run.chain.instruction(0), 0xE0u) << "the final reset selects IDCODE again";
+    const auto& scans = run.chain.scans();
+    ASSERT_GE(scans.size(), 2u);
+    EXPECT_TRUE(scans[0].instruction);
+    EXPECT_EQ(scans[0].tdi.size(), 12u);
+    EXPECT_EQ(scans[1].tdi.size(), 9u);
+}
+
 TEST(VmeEngine, CompareUnderMask) {
     struct Case {
         const char* name;
