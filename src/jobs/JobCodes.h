@@ -20,5 +20,7 @@ inline constexpr int kLongBuffer = 1;
 
 // Returned by CommandExecute::run for a code whose engine this build does not have.
 inline constexpr int kNoEngine = -1000;
+// Returned when the engine of the job could not be created for lack of memory.
+inline constexpr int kOutOfMemory = -1001;
 
 }  // namespace fennick::job

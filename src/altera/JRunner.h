@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "altera/ChainDescription.h"
+#include "altera/JtagTap.h"
+#include "link/BitBangLink.h"
+#include "platform/StopFlag.h"
+#include "writers/WriterBase.h"
+
+namespace fennick {
+
+// Configures the Altera FPGAs of a JTAG chain from a chain description: reads and checks
+// the description, verifies the chain behind the adapter (length and IDCODEs), streams
+// each marked device's raw configuration file in with PROGRAM, checks CONF_DONE with
+// CHECK_STATUS (up to three attempts) and starts the devices with STARTUP. All pin
+// traffic travels in bit-bang frames.
+//
+// Of the writer base it uses the borrowed port and log sink only.
+class JRunner : public WriterBase {
+  public:
+    static constexpr int kAttemptsPerDevice = 3;
+    static constexpr std::uint32_t kLengthTestPattern = 0x55;
+    static constexpr int kLengthTestExtraBits = 8;
+    static constexpr int kTrailingClocks = 128;
+    static constexpr int kStartupClocks = 200;
+    static constexpr std::int32_t kProgressScale = 200;
+    static constexpr std::int64_t kProgressEveryBytes = 200;
+    // Cyclone and Cyclone II parts take their data without the file's first 44 bytes.
+    static constexpr std::int64_t kCycloneHeaderBytes = 44;
+    static constexpr std::uint32_t kCycloneFirstId = 0x02080001;
+    static constexpr std::uint32_t kCycloneLastId = 0x02085FFF;
+    static constexpr std::uint32_t kCycloneIIFirstId = 0x020B10DD;
+    static constexpr std::uint32_t kCycloneIILastId = 0x020B60DD;
+
+    JRunner();
+    ~JRunner() override = default;
+
+    // 0 = the chain was verified and every device processed (whatever each outcome);
+    // -1 = the run ended early. The log tells the outcome.
+    int runConfiguration(const std::string& descriptionName, const StopFlag* stop);
+
+    // 0 = chain verified, 1 = failed.
+    int verifyChain();
+    void programDevice(std::FILE* file, int device, std::uint32_t idcode, const StopFlag* stop);
+    void sendConfigurationData(std::FILE* file, std::uint32_t idcode, const StopFlag* stop);
+    // 0 = CONF_DONE high (configured), 1 = not configured.
+    int checkDeviceStatus(int device);
+    void startupDevice(int device);
+
+    // Reads, checks and lists a description without touching the adapter.
+    int describeChain(const std::string& descriptionName);
+
+    static bool skipsFileHeader(std::uint32_t idcode);
+
+    ChainDescription& chainDescription() { return chain_; }
+    JtagTap& tap() { return tap_; }
+    BitBangLink& link() { return link_; }
+    int deviceCount() const { return chain_.deviceCount(); }
+    std::int32_t familyIndex() const { return chain_.familyIndex(); }
+
+  private:
+    // The port and log sink are set on the writer base after construction: the link, the
+    // TAP driver and the reader take them from there at every entry.
+    void bindBorrowed();
+    void clockTdi(int level, int count);
+    int configureDevice(int device, const std::string& descriptionName, const StopFlag* stop,
+                        bool& configured);
+
+    BitBangLink link_;
+    JtagTap tap_;
+    ChainDescription chain_;
+};
+
+}  // namespace fennick

@@ -1,0 +1,101 @@
+#include "writers/BitstreamReader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "writers/ByteFile.h"
+
+namespace fennick {
+
+namespace {
+
+constexpr int kHeaderSections = 3;
+constexpr int kBitstreamSection = 6;
+constexpr int kLengthFieldBytes = 2;
+constexpr int kKeyFieldBytes = 1;
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+// A big-endian 16-bit length. At the end of the file the missing bytes read as -1, which
+// makes the length negative, so it covers no bytes.
+int readLength16(ByteFile& file) {
+    const int high = file.next();
+    const int low = file.next();
+    return high * 256 + low;
+}
+
+}  // namespace
+
+BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
+                                               std::span<std::uint8_t> image) {
+    Outcome out;
+    ByteFile file(fileName);
+    std::array<std::uint8_t, kWorkBufferSize> work{};
+    int position = 0;
+
+    for (int section = 0; section < kHeaderSections; ++section) {
+        const int length = readLength16(file);
+        std::string line = format("POS=%3d L=%2d ", position, length);
+        if (length > kLongestHeaderSection) {
+            out.read = {readstatus::kNotThisForm, 0};
+            out.failureLine = line + "\nInvalid file format : " + fileName + "\n";
+            return out;
+        }
+        const std::size_t got =
+            length > 0 ? file.read(work.data(), static_cast<std::size_t>(length)) : 0;
+        if (section < kHeaderSections - 1) {
+            for (std::size_t i = 0; i < got; ++i) {
+                line += format(" %02X", work[i]);
+            }
+            out.sectionLines[section] = line;
+        } else {
+            out.sectionLines[section] =
+                line + " [" + ByteFile::textUpToZero(work.data(), got) + "]";
+        }
+        position += kLengthFieldBytes + length;
+    }
+
+    for (int section = kHeaderSections; section < kSections; ++section) {
+        const int key = file.next();
+        int length = readLength16(file);
+        std::string line = format("POS=%3d ID=%02X", position, key & 0xFF);
+        if (key != section + kKeyBase) {
+            out.read = {readstatus::kNotThisForm, 0};
+            out.failureLine = line + "\nInvalid file format" + fileName + "\n";
+            return out;
+        }
+        if (section == kBitstreamSection) {
+            const int low = readLength16(file);
+            const std::int64_t total = static_cast<std::int64_t>(length) * 65536 + low;
+            line += format(" L=%2lld/%06llX ", static_cast<long long>(total),
+                           static_cast<unsigned long long>(total));
+            out.sectionLines[section] = line;
+            if (total > static_cast<std::int64_t>(image.size())) {
+                out.read = {readstatus::kBeyondImage, 0};
+                return out;
+            }
+            const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(total, 0));
+            // A bitstream cut short by the end of the file leaves the rest of it 0xFF.
+            file.read(image.data(), wanted);
+            out.read = {readstatus::kLoaded, static_cast<std::int32_t>(wanted)};
+            return out;
+        }
+        line += format(" L=%2d", length);
+        const std::size_t held =
+            length > 0 ? std::min(static_cast<std::size_t>(length), work.size()) : 0;
+        const std::size_t got = file.read(work.data(), held);
+        if (length > 0) {
+            file.skip(static_cast<std::uint64_t>(length) - held);
+        }
+        out.sectionLines[section] = line + " [" + ByteFile::textUpToZero(work.data(), got) + "]";
+        position += kKeyFieldBytes + kLengthFieldBytes + length;
+    }
+    return out;  // not reached: the bitstream section ends the loop
+}
+
+}  // namespace fennick

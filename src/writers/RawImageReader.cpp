@@ -1,0 +1,17 @@
+#include "writers/RawImageReader.h"
+
+#include "writers/ByteFile.h"
+
+namespace fennick {
+
+ReadOutcome RawImageReader::load(const std::string& fileName, std::span<std::uint8_t> image) {
+    ByteFile file(fileName);
+    const std::size_t got = file.read(image.data(), image.size());
+    // One byte more than the image holds is enough to refuse the file; the rest is not read.
+    if (got == image.size() && file.next() != ByteFile::kEnd) {
+        return {readstatus::kBeyondImage, 0};
+    }
+    return {readstatus::kLoaded, static_cast<std::int32_t>(got)};
+}
+
+}  // namespace fennick

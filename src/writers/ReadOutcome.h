@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace fennick {
+
+// Status of a programming-file reader.
+namespace readstatus {
+inline constexpr int kLoaded = 0;
+// The file is not of the reader's form (the bitstream reader's header checks).
+inline constexpr int kNotThisForm = -1;
+// The file holds more data than the image, or addresses a byte beyond it. Such a file is
+// refused as a whole rather than cut, so a truncated design never reaches a device.
+inline constexpr int kBeyondImage = -4;
+}  // namespace readstatus
+
+struct ReadOutcome {
+    int status = readstatus::kLoaded;
+    // Image bytes holding file data, counted from offset 0. 0 when the file was refused.
+    std::int32_t dataLength = 0;
+};
+
+}  // namespace fennick

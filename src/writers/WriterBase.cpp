@@ -1,0 +1,154 @@
+#include "writers/WriterBase.h"
+
+#include <cstdio>
+
+#include "link/RomTypes.h"
+#include "writers/IntelHexReader.h"
+#include "writers/RawImageReader.h"
+
+namespace fennick {
+
+namespace {
+constexpr std::uint8_t kErasedByte = 0xFF;
+constexpr std::int32_t kTransferGranule = 256;
+
+std::uint8_t letterByte(int commandLetter) {
+    return static_cast<std::uint8_t>(commandLetter);
+}
+}  // namespace
+
+WriterBase::WriterBase() : image_(kImageCapacity, kErasedByte) {}
+
+void WriterBase::setPort(SerialPort* port) {
+    port_ = port;
+    exchange_.setPort(port);
+}
+
+void WriterBase::setLog(LogSink* log) {
+    log_ = log;
+    exchange_.setLog(log);
+}
+
+void WriterBase::logLine(const std::string& text) {
+    if (log_ != nullptr) {
+        log_->writeLog(text, true);
+    }
+}
+
+void WriterBase::infoLine(const std::string& text) {
+    if (log_ != nullptr) {
+        log_->writeInfo(text, true);
+    }
+}
+
+void WriterBase::setImageByte(std::int64_t position, std::uint8_t value) {
+    if (position >= 0 && position < kImageCapacity) {
+        image_[static_cast<std::size_t>(position)] = value;
+    }
+}
+
+std::uint8_t WriterBase::imageByte(std::int64_t position) const {
+    if (position >= 0 && position < kImageCapacity) {
+        return image_[static_cast<std::size_t>(position)];
+    }
+    return kErasedByte;
+}
+
+std::int32_t WriterBase::transferSize() const {
+    if (romSize_ <= 0) {
+        return 0;
+    }
+    const std::int64_t rounded = (static_cast<std::int64_t>(romSize_) + kTransferGranule - 1) /
+                                 kTransferGranule * kTransferGranule;
+    return static_cast<std::int32_t>(rounded);
+}
+
+int WriterBase::acceptOutcome(const ReadOutcome& outcome) {
+    dataLength_ = outcome.status < 0 ? 0 : outcome.dataLength;
+    return outcome.status;
+}
+
+void WriterBase::writeSizeLine() {
+    if (log_ == nullptr) {
+        return;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "SIZE: DATA=%d/%08X, ROM=%d/%08X", dataLength_,
+                  static_cast<unsigned>(dataLength_), romSize_, static_cast<unsigned>(romSize_));
+    log_->writeInfo(line, true);
+}
+
+int WriterBase::loadFile(const std::string& fileName) {
+    return readHexFile(fileName);
+}
+
+int WriterBase::readRawFile(const std::string& fileName) {
+    const int status = acceptOutcome(RawImageReader::load(fileName, image_));
+    if (status >= 0) {
+        writeSizeLine();
+    }
+    return status;
+}
+
+int WriterBase::readHexFile(const std::string& fileName) {
+    const int status = acceptOutcome(IntelHexReader::load(fileName, image_));
+    if (status >= 0) {
+        writeSizeLine();
+    }
+    return status;
+}
+
+int WriterBase::runJob(const std::string& fileName, int commandLetter, int romType, bool eraseOnly,
+                       const StopFlag* stop) {
+    romSize_ = romSize(romType);
+    if (eraseOnly) {
+        return eraseRom(commandLetter, romType, stop);
+    }
+    const int status = loadFile(fileName);
+    if (status < 0) {
+        logLine("Invalid file format.");
+        return status;
+    }
+    return programRom(commandLetter, romType, stop);
+}
+
+int WriterBase::programRom(int commandLetter, int romType, const StopFlag* stop) {
+    romSize_ = romSize(romType);
+    transferSize_ = transferSize();
+    if (dataLength_ <= 0) {
+        infoLine("Data lenth is zero.");
+        return writer::kEmptyImage;
+    }
+    if (romType >= 0 && dataLength_ > romSize_) {
+        infoLine("File size is bigger than ROM size.");
+        return writer::kLargerThanRom;
+    }
+    logLine("Start programming.");
+    const bool eraseWait = romSize_ > 0;
+    const StreamResult result = exchange_.streamImage(
+        image_, static_cast<std::uint32_t>(dataLength_), letterByte(commandLetter),
+        romTypeByte(romType), static_cast<std::uint32_t>(transferSize_), eraseWait ? romSize_ : 0,
+        kWriterReplyDelayMs, stop);
+    if (result.code == exchange::kOk || result.code == exchange::kAckAfterLastFrame ||
+        result.code == exchange::kWriteRefused || stopRequested(stop)) {
+        return result.code;
+    }
+    if (result.failedWait == FailedWait::First) {  // the erase wait
+        logLine("No response after execute ROM erase command.");
+    } else {
+        logLine("Write command timeout.");
+    }
+    return result.code;
+}
+
+int WriterBase::eraseRom(int commandLetter, int romType, const StopFlag* stop) {
+    romSize_ = romSize(romType);
+    infoLine("Erase ROM:" + romName(romType));
+    const int result = exchange_.eraseExchange(letterByte(commandLetter), romType, stop);
+    if (result != exchange::kOk) {
+        logLine("No response Erase ROM command.");
+    }
+    return result;
+}
+
+}  // namespace fennick

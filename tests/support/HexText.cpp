@@ -1,0 +1,59 @@
+#include "support/HexText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace fennick::test {
+
+std::string hexRecord(std::uint8_t type, std::uint16_t address,
+                      const std::vector<std::uint8_t>& data) {
+    std::string line = ":";
+    char pair[3];
+    unsigned sum = 0;
+    auto put = [&](unsigned value) {
+        std::snprintf(pair, sizeof pair, "%02X", value & 0xFF);
+        line += pair;
+        sum += value & 0xFF;
+    };
+    put(static_cast<unsigned>(data.size()));
+    put(address >> 8);
+    put(address & 0xFF);
+    put(type);
+    for (std::uint8_t b : data) {
+        put(b);
+    }
+    put((0x100 - (sum & 0xFF)) & 0xFF);
+    return line + "\n";
+}
+
+std::string hexFile(const std::vector<std::uint8_t>& bytes, std::uint32_t start,
+                    std::size_t perRecord) {
+    std::string text;
+    std::uint32_t upper = 0xFFFFFFFF;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::uint32_t address = start + static_cast<std::uint32_t>(at);
+        if (address >> 16 != upper) {
+            upper = address >> 16;
+            text += hexRecord(
+                4, 0, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
+        }
+        // A record never crosses a 64 KiB boundary.
+        std::size_t room = 0x10000 - (address & 0xFFFF);
+        std::size_t n = std::min({perRecord, bytes.size() - at, room});
+        text += hexRecord(0, static_cast<std::uint16_t>(address & 0xFFFF),
+                          std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                    bytes.begin() + static_cast<long>(at + n)));
+        at += n;
+    }
+    return text + ":00000001FF\n";
+}
+
+std::vector<std::uint8_t> patternBytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i % 251);
+    }
+    return bytes;
+}
+
+}  // namespace fennick::test
