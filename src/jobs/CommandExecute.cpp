@@ -8,6 +8,7 @@
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
 #include "jobs/JobCodes.h"
+#include "lattice/ispVME.h"
 #include "platform/Sleep.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
@@ -49,6 +50,7 @@ CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code,
 bool CommandExecute::hasEngine(int code) {
     switch (code) {
         case job::kXsvf:
+        case job::kVme:
         case job::kSpiFlash:
         case job::kSlaveSerial:
         case job::kJtagConfiguration:
@@ -69,6 +71,11 @@ int CommandExecute::run() {
         case job::kXsvf:
             result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
             break;
+        case job::kVme: {
+            auto engine = std::make_unique<ispVME>();
+            result = engine->runVmeJob(port_, fileName_, log_, &stop_);
+            break;
+        }
         case job::kSpiFlash:
             result = runWriter<XSPIWriter>(port_, log_, [&](XSPIWriter& w) {
                 return w.runJob(fileName_, mode_, romType_, false, &stop_);
@@ -105,10 +112,6 @@ int CommandExecute::run() {
         default:
             break;
     }
-    (void)port_;
-    (void)log_;
-    (void)mode_;
-    (void)romType_;
     sleepMs(kPauseAfterJobMs);
     return result;
 }
