@@ -12,7 +12,9 @@ run_ctest() {
     local dir=$1
     # The window's tests need a display; give them a virtual one when there is none.
     if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+        # -noreset: the server must not reset between two test programs, or a program
+        # that connects during the reset finds no display.
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
     else
         ctest --test-dir "$dir" --output-on-failure -j "$jobs"
     fi

@@ -1,6 +1,7 @@
 // The window's tests need a running toolkit: wx is started once per process before the
 // tests run (under Xvfb when there is no display).
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -24,10 +25,15 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
     wxApp::SetInstance(new GuiTestApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr,
                      "The window's tests need a display: run them under xvfb-run "
-                     "(scripts/test.sh does).\n");
+                     "(scripts/test.sh does). DISPLAY=%s\n",
+                     std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "(unset)");
+        return 1;
+    }
+    if (!wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "The test application did not start.\n");
         return 1;
     }
     fennick::FennickApp::prepare();
