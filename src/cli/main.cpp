@@ -100,6 +100,8 @@ int runJob(const CliRequest& request) {
         return kExitFailure;
     }
 
+    // Only a job has something to stop; a scan or a check simply ends at the signal.
+    installStopHandlers();
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     fennick::DownloadJob job(port, sink);
@@ -174,7 +176,6 @@ int main(int argc, char** argv) {
             break;
     }
 
-    installStopHandlers();
     registerBuiltInPorts();
     switch (request.action) {
         case CliRequest::Action::ListPorts:

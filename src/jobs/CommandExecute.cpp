@@ -49,6 +49,8 @@ CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code,
 
 bool CommandExecute::hasEngine(int code) {
     switch (code) {
+        case job::kXsvf:
+        case job::kVme:
         case job::kSpiFlash:
         case job::kSlaveSerial:
         case job::kJtagConfiguration:
@@ -56,8 +58,6 @@ bool CommandExecute::hasEngine(int code) {
         case job::kPassiveSerial:
         case job::kEraseSpiFlash:
         case job::kEraseEpcs:
-        case job::kXsvf:
-        case job::kVme:
             return true;
         default:
             return false;
@@ -68,6 +68,14 @@ int CommandExecute::run() {
     stop_.store(0);
     int result = job::kNoEngine;
     switch (code_) {
+        case job::kXsvf:
+            result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
+            break;
+        case job::kVme: {
+            auto engine = std::make_unique<ispVME>();
+            result = engine->runVmeJob(port_, fileName_, log_, &stop_);
+            break;
+        }
         case job::kSpiFlash:
             result = runWriter<XSPIWriter>(port_, log_, [&](XSPIWriter& w) {
                 return w.runJob(fileName_, mode_, romType_, false, &stop_);
@@ -101,21 +109,9 @@ int CommandExecute::run() {
             result = runWriter<SRunner>(
                 port_, log_, [&](SRunner& w) { return w.eraseRom(mode_, romType_, &stop_); });
             break;
-        case job::kXsvf:
-            result = runXsvfJob(port_, fileName_, mode_, log_, &stop_);
-            break;
-        case job::kVme: {
-            auto engine = std::make_unique<ispVME>();
-            result = engine->runVmeJob(port_, fileName_, log_, &stop_);
-            break;
-        }
         default:
             break;
     }
-    (void)port_;
-    (void)log_;
-    (void)mode_;
-    (void)romType_;
     sleepMs(kPauseAfterJobMs);
     return result;
 }

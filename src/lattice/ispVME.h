@@ -114,6 +114,9 @@ class ispVME {
     // Engine.
     int runOpcodes(const StopFlag* stop);
     void tapMove(std::uint8_t target);
+    void trstOpcode();
+    void enableOpcode();
+    int padOpcode(std::uint8_t opcode);
     int readPadDefinition(std::vector<std::uint8_t>& pad, std::uint16_t& padLength);
     void padShift(const std::vector<std::uint8_t>& pad, std::uint16_t bits);
     int shiftInstructionOrData(std::uint8_t opcode);

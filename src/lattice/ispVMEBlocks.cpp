@@ -11,7 +11,8 @@ using namespace vme;
 
 namespace {
 
-constexpr std::uint16_t kOneMillisecond = 1;
+constexpr std::uint8_t kLeastSignificantBit = 0x01;
+constexpr std::uint8_t kMostSignificantBit = 0x80;
 
 int lowestSetBit(std::uint8_t v) {
     int i = 0;
@@ -135,32 +136,19 @@ int ispVME::runRetryBlock(int& result) {
         const std::uint8_t opcode = readVmeByte();
         switch (opcode) {
             case op::kTrst:
-                setVmePin(kPinTrst, readVmeByte() == 0x01 ? 1 : 0);
-                delayVme(kOneMillisecond);
+                trstOpcode();
                 break;
             case op::kHir:
             case op::kTir:
             case op::kHdr:
-            case op::kTdr: {
-                std::vector<std::uint8_t>& pad = opcode == op::kHir   ? hir_
-                                                 : opcode == op::kTir ? tir_
-                                                 : opcode == op::kHdr ? hdr_
-                                                                      : tdr_;
-                std::uint16_t& length = opcode == op::kHir   ? hirLength_
-                                        : opcode == op::kTir ? tirLength_
-                                        : opcode == op::kHdr ? hdrLength_
-                                                             : tdrLength_;
-                if (readPadDefinition(pad, length) != kPass) {
+            case op::kTdr:
+                if (padOpcode(opcode) != kPass) {
                     return kFileError;
                 }
                 break;
-            }
-            case op::kEnable: {
-                const std::uint8_t value = readVmeByte();
-                setVmePin(kPinEnable, value == 0x1F || value == 0x01 ? 1 : 0);
-                delayVme(kOneMillisecond);
+            case op::kEnable:
+                enableOpcode();
                 break;
-            }
             case op::kState: {
                 const std::uint8_t state = readVmeByte();
                 // Re-entering DRPAUSE goes through DRCAPTURE, so the device captures anew.
@@ -270,7 +258,7 @@ void ispVME::shiftBitsUp(std::uint16_t amount) {
         const std::size_t cleared = std::min(crossed, i + 1);
         std::fill_n(tdi_.begin() + static_cast<std::ptrdiff_t>(i + 1 - cleared), cleared, 0);
         if (crossed <= i) {
-            tdi_[i - crossed] = static_cast<std::uint8_t>(0x01 << (remaining % 8));
+            tdi_[i - crossed] = static_cast<std::uint8_t>(kLeastSignificantBit << (remaining % 8));
         }
     }
 }
@@ -299,7 +287,7 @@ void ispVME::shiftBitsDown(std::uint16_t amount) {
         const std::size_t clearedEnd = std::min(landing, bytes);
         std::fill_n(tdi_.begin() + static_cast<std::ptrdiff_t>(i), clearedEnd - i, 0);
         if (landing < bytes) {
-            tdi_[landing] = static_cast<std::uint8_t>(0x80 >> (remaining % 8));
+            tdi_[landing] = static_cast<std::uint8_t>(kMostSignificantBit >> (remaining % 8));
         }
         i = landing;
     }

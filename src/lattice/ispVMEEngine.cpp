@@ -28,6 +28,7 @@ constexpr const char* kTapPaths[kTapStateCount][kTapStateCount] = {
 constexpr std::uint8_t kEnableOn = 0x1F;
 constexpr std::uint8_t kEnableOnShort = 0x01;
 constexpr std::uint8_t kTrstHigh = 0x01;
+constexpr std::uint8_t kPadFieldBytes = 2;  // room past the pad bits, as for the data buffers
 constexpr std::uint16_t kOneMillisecond = 1;
 
 inline bool bitOf(std::uint8_t byte, int msbIndex) {
@@ -72,31 +73,18 @@ int ispVME::runOpcodes(const StopFlag* stop) {
                 endIr_ = readVmeByte();
                 break;
             case op::kTrst:
-                setVmePin(kPinTrst, readVmeByte() == kTrstHigh ? 1 : 0);
-                delayVme(kOneMillisecond);
+                trstOpcode();
                 break;
             case op::kHir:
-                result = readPadDefinition(hir_, hirLength_);
-                carriesResult = true;
-                break;
             case op::kTir:
-                result = readPadDefinition(tir_, tirLength_);
-                carriesResult = true;
-                break;
             case op::kHdr:
-                result = readPadDefinition(hdr_, hdrLength_);
-                carriesResult = true;
-                break;
             case op::kTdr:
-                result = readPadDefinition(tdr_, tdrLength_);
+                result = padOpcode(opcode);
                 carriesResult = true;
                 break;
-            case op::kEnable: {
-                const std::uint8_t value = readVmeByte();
-                setVmePin(kPinEnable, value == kEnableOn || value == kEnableOnShort ? 1 : 0);
-                delayVme(kOneMillisecond);
+            case op::kEnable:
+                enableOpcode();
                 break;
-            }
             case op::kFrequency: {
                 std::uint32_t ignored = 0;
                 if (!readVmeNumber(ignored)) {
@@ -218,6 +206,30 @@ void ispVME::tapMove(std::uint8_t target) {
     setVmePin(kPinTms, 0);
 }
 
+void ispVME::trstOpcode() {
+    setVmePin(kPinTrst, readVmeByte() == kTrstHigh ? 1 : 0);
+    delayVme(kOneMillisecond);
+}
+
+void ispVME::enableOpcode() {
+    const std::uint8_t value = readVmeByte();
+    setVmePin(kPinEnable, value == kEnableOn || value == kEnableOnShort ? 1 : 0);
+    delayVme(kOneMillisecond);
+}
+
+int ispVME::padOpcode(std::uint8_t opcode) {
+    switch (opcode) {
+        case op::kHir:
+            return readPadDefinition(hir_, hirLength_);
+        case op::kTir:
+            return readPadDefinition(tir_, tirLength_);
+        case op::kHdr:
+            return readPadDefinition(hdr_, hdrLength_);
+        default:
+            return readPadDefinition(tdr_, tdrLength_);
+    }
+}
+
 int ispVME::readPadDefinition(std::vector<std::uint8_t>& pad, std::uint16_t& padLength) {
     std::uint16_t bits = 0;
     if (!readCount(bits)) {
@@ -230,7 +242,7 @@ int ispVME::readPadDefinition(std::vector<std::uint8_t>& pad, std::uint16_t& pad
     }
     (void)readVmeByte();  // a field code the pad definitions carry but nobody reads
     dataLength_ = bits;
-    pad.assign(bits / 8 + 2, 0);
+    pad.assign(bits / 8 + kPadFieldBytes, 0);
     const std::uint16_t saved = dataType_;
     dataType_ = static_cast<std::uint16_t>(dataType_ & ~dtype::kCompressed);
     const bool ok = readDataField(pad, bits);

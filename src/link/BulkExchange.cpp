@@ -127,7 +127,8 @@ StreamResult BulkExchange::streamImage(std::span<const std::uint8_t> image,
             if (wait == exchange::kEarlyFinalOrStop && offset >= transferSize) {
                 return {exchange::kOk, FailedWait::None};
             }
-            return {wait, offset == 0 ? FailedWait::First : FailedWait::Later};
+            // Only the erase wait counts as the first wait; every other wait is a later one.
+            return {wait, FailedWait::Later};
         }
         if (offset >= transferSize) {
             return {exchange::kAckAfterLastFrame, FailedWait::Later};
@@ -138,7 +139,7 @@ StreamResult BulkExchange::streamImage(std::span<const std::uint8_t> image,
         std::size_t length =
             buildDataFrame(image, dataLength, transferSize, static_cast<std::uint32_t>(offset));
         if (writeBuffer(length) == 0) {
-            return {exchange::kWriteRefused, offset == 0 ? FailedWait::First : FailedWait::Later};
+            return {exchange::kWriteRefused, FailedWait::None};
         }
         offset += kDataPerFrame;
         if (offset % kProgressEveryBytes == 0 && log_ != nullptr) {

@@ -51,6 +51,8 @@ inline constexpr std::uint32_t kProgressEveryBytes = 2560;
 // one wait the wait ends as if nothing had answered.
 inline constexpr int kMaxSkippedReplies = 4096;
 
+// Which wait of a stream failed: the erase wait after the start frame (First) or any other
+// wait (Later). A refused write is no wait (None).
 enum class FailedWait { None, First, Later };
 
 struct StreamResult {

@@ -133,9 +133,7 @@ int WriterBase::programRom(int commandLetter, int romType, const StopFlag* stop)
         result.code == exchange::kWriteRefused || stopRequested(stop)) {
         return result.code;
     }
-    // Only the erase wait is the "first" wait for the user: without an erase the wait after
-    // the start frame is an ordinary frame wait.
-    if (result.failedWait == FailedWait::First && eraseWait) {
+    if (result.failedWait == FailedWait::First) {  // the erase wait
         logLine("No response after execute ROM erase command.");
     } else {
         logLine("Write command timeout.");

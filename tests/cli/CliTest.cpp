@@ -208,6 +208,56 @@ TEST_F(CliDownload, XsvfFailureIsLoggedAsErrorAndFailsTheRun) {
                                         file + "\n<stamp> ERROR:5\nResult: 5\n");
 }
 
+// The JTAG methods need a chain that answers like real devices: the built-in simulated
+// adapter ("SIM", served on a pty inside fennick-cli) and the examples made for its board.
+TEST_F(CliDownload, JtagMethodsConfigureTheSimulatedBoard) {
+    struct Case {
+        const char* method;
+        int code;
+        const char* example;
+        const char* vendorMethod;
+        const char* reportLine;  // the engine's own success line in the information text
+    };
+    const Case cases[] = {
+        {"jrunner", job::kJtagConfiguration, "altera_jtag.cdf", "ALTERA:JRunner",
+         "Info: Configuration of device #3 successful...\n"},
+        {"vme", job::kVme, "lattice_jtag.vme", "LATTICE:ispVME ( JTAG / ISC 1532 )",
+         "+=======+\n| PASS! |\n+=======+\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = std::string(FENNICK_SOURCE_DIR) + "/examples/" + c.example;
+        if (!DownloadJob::hasEngine(c.code) || !std::filesystem::exists(file)) {
+            continue;
+        }
+        const ChildProcess::Result r = runCli({"--port", "SIM", "--method", c.method, file});
+        EXPECT_EQ(r.exitCode, 0) << c.method << r.out << r.err;
+        const std::string check = fileCheck(file, std::filesystem::file_size(file));
+        EXPECT_EQ(r.out.substr(0, check.size()), check) << c.method;
+        EXPECT_NE(r.out.find(c.reportLine), std::string::npos) << c.method << r.out;
+        EXPECT_EQ(withoutStamps(r.err), std::string("<stamp> Start download. [") + c.vendorMethod +
+                                            "]\n<stamp> " + file + "\nResult: 0\n")
+            << c.method;
+    }
+}
+
+TEST_F(CliDownload, VmeNameWithoutTheExtensionIsRejectedAndFailsTheRun) {
+    if (!DownloadJob::hasEngine(job::kVme)) {
+        GTEST_SKIP() << "no VME engine in this build";
+    }
+    // The player answers 1 both for a rejected name and for a USERCODE match after a PASS
+    // box; only the box tells them apart.
+    const std::string file = writeFile("design.vm", pattern(64));
+    const ChildProcess::Result r =
+        runCli({"--port", adapter_.slavePath(), "--method", "vme", file});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string rejected = "Error: VME files must end with the extension *.vme\n\n";
+    ASSERT_GE(r.out.size(), rejected.size());
+    EXPECT_EQ(r.out.substr(0, fileCheck(file, 64).size()), fileCheck(file, 64));
+    EXPECT_EQ(r.out.substr(r.out.size() - rejected.size()), rejected);
+    EXPECT_EQ(r.out.find("PASS!"), std::string::npos);
+    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 1\n") << r.err;
+}
+
 TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
     struct Case {
         const char* method;
@@ -216,10 +266,11 @@ TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
         const char* logLine;
         const char* info;
     };
+    // ROM names are taken in either case.
     const Case cases[] = {
         {"spi", "M25P16", job::kEraseSpiFlash, "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
          "Erase ROM:M25P16\n"},
-        {"srunner", "EPCS16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
+        {"srunner", "epcs16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
          "Erase ROM:EPCS16\n"},
     };
     for (const Case& c : cases) {

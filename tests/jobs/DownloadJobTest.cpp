@@ -166,6 +166,32 @@ TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommand
     EXPECT_FALSE(carried.succeeded);
 }
 
+TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {
+    if (!DownloadJob::hasEngine(job::kXsvf)) {
+        GTEST_SKIP() << "no XSVF engine in this build";
+    }
+    const std::string file = write("done.xsvf", std::string(1, '\0'));
+    struct Case {
+        int status;
+        std::string tail;
+    };
+    const Case cases[] = {{0, ""}, {5, std::string(S) + "ERROR:5\n"}};
+    for (const Case& c : cases) {
+        sink_.reset();
+        adapter_ = ScriptedAdapter();
+        adapter_.setFinalStatus(static_cast<std::uint8_t>(c.status));
+        DownloadJob job(port_, sink_);
+        DownloadRequest request{"ttyACM0",         "XILINX", "XSVF Player", job::kXsvf, file,
+                                job::kShortBuffer, 0};
+        const JobOutcome outcome = job.download(request);
+        EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:XSVF Player]\n" + S +
+                                       file + "\n" + c.tail);
+        EXPECT_EQ(outcome.result, c.status);
+        EXPECT_EQ(outcome.succeeded, c.status == 0);
+        EXPECT_FALSE(port_.isOpen());
+    }
+}
+
 TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
     struct Case {
         int method;

@@ -157,9 +157,6 @@ int JtagChainModel::captures(std::size_t device, std::uint64_t instruction) cons
 void JtagChainModel::risingEdge() {
     ++risingEdges_;
     switch (state_) {
-        case kTestLogicReset:
-            resetDevices();
-            break;
         case kCaptureDr:
             for (DeviceState& device : devices_) {
                 captureDr(device);
@@ -193,7 +190,9 @@ void JtagChainModel::risingEdge() {
             break;
     }
     state_ = kNext[state_][tms_ ? 1 : 0];
-    if (state_ == kUpdateDr) {
+    if (state_ == kTestLogicReset) {
+        resetDevices();
+    } else if (state_ == kUpdateDr) {
         for (DeviceState& device : devices_) {
             updateDr(device);
         }

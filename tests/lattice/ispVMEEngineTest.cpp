@@ -138,35 +138,70 @@ TEST(VmeEngine, PathTableAgreesWithTheTapStateMachine) {
     }
 }
 
-// SDR of 8 bits with one head and two tail pad bits, from IDLE.
+// SDR of 8 bits with one head and two tail pad bits, from IDLE. SDR_ALT behaves alike, and
+// in a compressed program the pads stay uncompressed.
 TEST(VmeEngine, DataShiftWithHeadAndTailPads) {
-    VmeRun run;
-    VmeProgram program;
-    program.pad(op::kHdr, 1, {0x80});
-    program.pad(op::kTdr, 2, {0x40});
-    program.op(op::kState, {kIdle});
-    program.shift(op::kSdr, 8, {{field::kTdi, {0xA5}}});
-    program.end();
-    EXPECT_EQ(run.play(program), 0);
+    for (bool compressed : {false, true}) {
+        for (std::uint8_t opcode : {op::kSdr, op::kSdrAlt}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "compressed " << compressed << " opcode " << int{opcode});
+            VmeRun run;
+            VmeProgram program(compressed);
+            program.pad(op::kHdr, 1, {0x80});
+            program.pad(op::kTdr, 2, {0x40});
+            program.op(op::kState, {kIdle});
+            program.shift(opcode, 8,
+                          {{field::kTdi, compressed ? Bytes{kMethodPlain, 0xA5} : Bytes{0xA5}}});
+            program.end();
+            EXPECT_EQ(run.play(program), 0);
 
-    Bytes expected = test::tmsPathCommands(kResetPath) + test::tmsPathCommands("0");
-    expected = expected + test::tmsPathCommands("1010") + test::tmsPathCommands("10");
-    expected = expected + Bytes{0x11} + test::pulseCommands();  // head pad: TDI only, then a pulse
-    for (int i = 0; i < 7; ++i) {
-        expected = expected + test::tdiBitWithPulse(((0xA5 >> (7 - i)) & 1) != 0);
+            Bytes expected = test::tmsPathCommands(kResetPath) + test::tmsPathCommands("0");
+            expected = expected + test::tmsPathCommands("1010") + test::tmsPathCommands("10");
+            expected =
+                expected + Bytes{0x11} + test::pulseCommands();  // head pad: TDI only, then a pulse
+            for (int i = 0; i < 7; ++i) {
+                expected = expected + test::tdiBitWithPulse(((0xA5 >> (7 - i)) & 1) != 0);
+            }
+            expected = expected + Bytes{0x11};            // last data bit, not clocked
+            expected = expected + test::pulseCommands();  // clocks it
+            expected = expected + test::tdiBitWithPulse(false) + Bytes{0x11};  // tail pad 0, 1
+            expected =
+                expected + test::tmsPathCommands("10");  // to DRPAUSE clocks the last pad bit
+            expected = expected + test::tmsPathCommands("11111");  // final reset
+            expected = expected + Bytes{0x0F};
+            EXPECT_EQ(test::frameCommands(run.port), Bytes{0xFF} + expected);
+
+            const auto scans = run.chain.dataScans();
+            ASSERT_EQ(scans.size(), 1u);
+            // 1 | 10100101 | 0 1  -> 11 bits
+            EXPECT_EQ(scans[0], (Bytes{0xD2, 0xA0}));
+        }
     }
-    expected = expected + Bytes{0x11};                                 // last data bit, not clocked
-    expected = expected + test::pulseCommands();                       // clocks it
-    expected = expected + test::tdiBitWithPulse(false) + Bytes{0x11};  // tail pad 0, 1
-    expected = expected + test::tmsPathCommands("10");     // to DRPAUSE clocks the last pad bit
-    expected = expected + test::tmsPathCommands("11111");  // final reset
-    expected = expected + Bytes{0x0F};
-    EXPECT_EQ(test::frameCommands(run.port), Bytes{0xFF} + expected);
+}
 
-    const auto scans = run.chain.dataScans();
-    ASSERT_EQ(scans.size(), 1u);
-    // 1 | 10100101 | 0 1  -> 11 bits
-    EXPECT_EQ(scans[0], (Bytes{0xD2, 0xA0}));
+// The target sits nearest TDI; a second device with a 4-bit IR, nearer TDO, is held in
+// BYPASS by the head pads: instruction pads go to its IR, data pads to its bypass bit.
+TEST(VmeEngine, TwoDeviceChainWithHeadPads) {
+    test::JtagChainModel::Device other;
+    other.irLength = 4;
+    other.idcodeInstruction = 0x1;
+    VmeRun run({test::defaultDevice(), other});
+    VmeProgram program;
+    program.pad(op::kHir, 4, {0xF0});
+    program.pad(op::kHdr, 1, {0x00});
+    loadInstruction(program, 0x3C);
+    program.shift(op::kSdr, 8,
+                  {{field::kTdi, {0x00}}, {field::kTdo, {0x3C}}, {field::kMask, {0xFF}}});
+    program.op(op::kMessage).number(2).raw({'o', 'k'});
+    program.end();
+    EXPECT_EQ(run.play(program), 0) << run.sink.infoText();
+    EXPECT_NE(run.sink.infoText().find("ok\n"), std::string::npos);
+    EXPECT_EQ(run.chain.instruction(0), 0xE0u) << "the final reset selects IDCODE again";
+    const auto& scans = run.chain.scans();
+    ASSERT_GE(scans.size(), 2u);
+    EXPECT_TRUE(scans[0].instruction);
+    EXPECT_EQ(scans[0].tdi.size(), 12u);
+    EXPECT_EQ(scans[1].tdi.size(), 9u);
 }
 
 TEST(VmeEngine, CompareUnderMask) {

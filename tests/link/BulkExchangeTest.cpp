@@ -202,12 +202,12 @@ TEST(BulkStream, WaitOutcomes) {
         FailedWait failed;
     };
     const Case cases[] = {
-        {"silent adapter", [](const Bytes&, TestPort&) {}, exchange::kNoReply, FailedWait::First},
-        {"failure status in the first wait",
+        {"silent adapter", [](const Bytes&, TestPort&) {}, exchange::kNoReply, FailedWait::Later},
+        {"failure status in the first wait without erase",
          [](const Bytes&, TestPort& p) { p.queueReply(reply('h', 0x21)); }, 0x21,
-         FailedWait::First},
+         FailedWait::Later},
         {"final 0 before the data", [](const Bytes&, TestPort& p) { p.queueReply(reply('i', 0)); },
-         exchange::kEarlyFinalOrStop, FailedWait::First},
+         exchange::kEarlyFinalOrStop, FailedWait::Later},
         {"silent after the first frame",
          [](const Bytes& w, TestPort& p) {
              if (w.size() == kStartFrameSize)

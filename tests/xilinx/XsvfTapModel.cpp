@@ -38,11 +38,6 @@ std::uint8_t XsvfTapModel::nextState(std::uint8_t state, bool tms) {
     return kNext[state & 0x0F][tms ? 1 : 0];
 }
 
-bool XsvfTapModel::isBypass() const {
-    const std::uint32_t allOnes = (1u << config_.irLength) - 1u;
-    return instruction_ == allOnes;
-}
-
 void XsvfTapModel::setTck(int level) {
     const bool high = level != 0;
     if (high && !tck_) {
@@ -70,6 +65,7 @@ void XsvfTapModel::risingEdge() {
     switch (state_) {
         case kReset:
             instruction_ = config_.idcodeOpcode;
+            bypass_ = false;
             break;
         case kIrCapture:
             // IEEE: the two bits nearest TDO capture 01.
@@ -83,17 +79,23 @@ void XsvfTapModel::risingEdge() {
             }
             break;
         case kIrUpdate: {
+            // Opcodes beyond 32 bits keep their low 32 bits; BYPASS is all ones however long.
             std::uint32_t value = 0;
+            bool allOnes = true;
             for (std::size_t i = 0; i < ir_.size(); ++i) {
-                value |= static_cast<std::uint32_t>(ir_[i]) << i;
+                if (i < 32) {
+                    value |= static_cast<std::uint32_t>(ir_[i]) << i;
+                }
+                allOnes = allOnes && ir_[i] != 0;
             }
             instruction_ = value;
+            bypass_ = allOnes;
             break;
         }
         case kDrCapture:
             dr_.clear();
             shiftedIn_.clear();
-            if (isBypass()) {
+            if (bypass_) {
                 fixedDr_ = true;
                 dr_.push_back(0);
             } else if (instruction_ == config_.idcodeOpcode) {

@@ -48,7 +48,6 @@ class XsvfTapModel {
 
   private:
     void risingEdge();
-    bool isBypass() const;
 
     Config config_;
     std::uint8_t state_ = 0;
@@ -56,6 +55,7 @@ class XsvfTapModel {
     bool tms_ = true;
     bool tdi_ = false;
     std::uint32_t instruction_;
+    bool bypass_ = false;
     std::deque<std::uint8_t> ir_;
     // Selected data register while shifting: a fixed-length shift register (BYPASS, IDCODE)
     // or a keep-value register read from `loaded_` and written into `shiftedIn_`.

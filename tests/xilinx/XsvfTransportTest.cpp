@@ -411,6 +411,19 @@ TEST(XsvfShortBuffer, GaugeFollowsThePiecesAndStaysWithinRange) {
     EXPECT_EQ(job.sink.progressPositions(), (std::vector<std::int32_t>{206, 413, 500}));
 }
 
+TEST(XsvfShortBuffer, AnyModeButLongBufferStreams) {
+    for (int mode : {job::kShortBuffer, 2, -1}) {
+        Job job;
+        StreamAdapter adapter;
+        adapter.finishAfterPieces = 0;
+        adapter.status = 5;
+        job.port.setResponder(adapter.responder());
+        EXPECT_EQ(job.run(fileOfSize(10), mode), 5) << mode;
+        ASSERT_FALSE(job.port.writes().empty());
+        EXPECT_EQ(job.port.writes()[0], kStartMessage) << mode;
+    }
+}
+
 // ---- the job runner ------------------------------------------------------------------
 
 TEST(XsvfJobCode, CommandExecuteRunsTheXsvfJobWithItsMode) {
