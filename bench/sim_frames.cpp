@@ -1,6 +1,8 @@
 // "J" frames per second that the simulated adapter serves over a real pseudo-terminal at
 // zero latency: the host writes a frame and waits for its 3-byte reply, as the JTAG engines
 // do. Target: at least 20,000 frames/s. The "frames/s" counter is the figure to read.
+// BM_JFramesInProcess measures the firmware model alone (no pty), which shows how much of
+// a pty round trip is the simulator's own work; the rest is the kernel and the scheduler.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include "platform/PosixSerialPort.h"
 #include "sim/PtyServer.h"
 #include "sim/SimBoard.h"
+#include "sim/SimDirectPort.h"
 
 namespace {
 
@@ -61,18 +64,39 @@ void runFrames(benchmark::State& state, bool sample) {
         }
         ++frames;
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["short_replies"] = static_cast<double>(shortReplies);
     port.close();
     server->stop();
     thread.join();
 }
 
-void BM_JFramesOverPty(benchmark::State& state) { runFrames(state, false); }
-void BM_JFramesWithSampleOverPty(benchmark::State& state) { runFrames(state, true); }
+void BM_JFramesInProcess(benchmark::State& state) {
+    std::string error;
+    auto board = SimBoard::create(BoardOptions{}, error);
+    fennick::sim::SimDirectPort port(*board);
+    const auto frame = makeFrame(false);
+    std::array<std::uint8_t, 3> reply{};
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        port.write(frame.data(), frame.size());
+        benchmark::DoNotOptimize(port.read(reply.data(), reply.size()));
+        ++frames;
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_JFramesOverPty(benchmark::State& state) {
+    runFrames(state, false);
+}
+void BM_JFramesWithSampleOverPty(benchmark::State& state) {
+    runFrames(state, true);
+}
 
 }  // namespace
 
+BENCHMARK(BM_JFramesInProcess);
 BENCHMARK(BM_JFramesOverPty)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_JFramesWithSampleOverPty)->UseRealTime()->MinTime(1.0);
