@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "altera/AlteraDeviceTable.h"
 #include "sim/AlteraConfigDevice.h"
 
 namespace fennick::sim {
@@ -42,21 +43,15 @@ const std::vector<GenericRow>& genericRows() {
     return rows;
 }
 
-struct AlteraRow {
-    const char* name;
-    std::uint32_t idcode;
-    int jseqMax;
-    int jseqConfDone;
-};
-
-// A few parts of the host's device table, with the same numbers.
-const std::vector<AlteraRow>& alteraRows() {
-    static const std::vector<AlteraRow> rows = {
-        {"EP2C35F672", 0x020B40DD, 483, 296}, {"EP2C5T144", 0x020B10DD, 166, 97},
-        {"EP2C8Q208", 0x020B20DD, 199, 119},  {"EP1C6Q240", 0x020820DD, 194, 121},
-        {"EP3C25F324", 0x020F30DD, 244, 149}, {"EP4CE10E22", 0x020F10DD, 201, 126},
-    };
-    return rows;
+// Altera parts come from the host's own device table, so every part the JTAG configuration
+// run knows can sit in a simulated chain with the same numbers.
+const AlteraDeviceRow* findAlteraRow(const std::string& name) {
+    for (const AlteraDeviceRow& row : AlteraDeviceTable::rows()) {
+        if (row.hasIdentification() && name == row.partName) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 std::string upper(const std::string& s) {
@@ -130,19 +125,17 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
             return std::make_unique<JtagDevice>(std::move(spec));
         }
     }
-    for (const AlteraRow& row : alteraRows()) {
-        if (name == row.name) {
-            JtagDeviceSpec spec{row.name,
-                                "Altera",
-                                kTenBitIr,
-                                kStandardCapture,
-                                idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode,
-                                kAlteraIdcodeOpcode,
-                                {}};
-            AlteraConfigSpec config{row.jseqMax, row.jseqConfDone, confBytes * kBitsPerByte,
-                                    noConf};
-            return std::make_unique<AlteraConfigDevice>(std::move(spec), config);
-        }
+    if (const AlteraDeviceRow* row = findAlteraRow(name)) {
+        JtagDeviceSpec spec{row->partName,
+                            "Altera",
+                            static_cast<std::size_t>(row->instLen),
+                            kStandardCapture,
+                            idcodeGiven ? static_cast<std::uint32_t>(idcode) : row->idcode,
+                            kAlteraIdcodeOpcode,
+                            {}};
+        AlteraConfigSpec config{row->jseqMax, row->jseqConfDone, confBytes * kBitsPerByte,
+                                noConf};
+        return std::make_unique<AlteraConfigDevice>(std::move(spec), config);
     }
     error = "unknown chain device \"" + parts[0] + "\" (known: " + names() + ")";
     return nullptr;
@@ -153,9 +146,7 @@ std::string DeviceCatalog::names() {
     for (const GenericRow& row : genericRows()) {
         out += (out.empty() ? "" : ", ") + std::string(row.name);
     }
-    for (const AlteraRow& row : alteraRows()) {
-        out += ", " + std::string(row.name);
-    }
+    out += ", or any Altera part of the device table (EP2C35F672, EP4CE10E22, ...)";
     return out;
 }
 

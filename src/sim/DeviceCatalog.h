@@ -17,9 +17,9 @@ namespace fennick::sim {
 //                a 16-bit user register at 0x02.
 //  - "lattice8": Lattice-style CPLD, 8-bit IR capturing 0x1D, IDCODE 0x0A004043 at 0x16,
 //                a 32-bit user register at 0x32.
-//  - Altera parts by their part name (EP2C35F672, EP2C5T144, EP2C8Q208, EP1C6Q240,
-//    EP3C25F324, EP4CE10E22): 10-bit IR capturing 0x155, IDCODE at 0x006 and the JTAG
-//    configuration model.
+//  - Altera parts by their part name, any part of the host's device table that carries
+//    identification data (EP2C35F672, EP4CE10E22, ...): its IR length (10 bits for the
+//    FPGAs) capturing 0x155, IDCODE at 0x006 and the JTAG configuration model.
 // The Altera JTAG configuration checks that every instruction register of the chain
 // captures 0x155 over ten bits, so chains with "xc2c" or "lattice8" suit the XSVF and VME
 // methods only.

@@ -211,6 +211,13 @@ TEST(JtagChainSpec, AttributesAndErrors) {
     EXPECT_TRUE(altera.config().confDoneStuckLow);
     EXPECT_EQ(altera.config().configurationBits, 128U);
 
+    // Altera parts come from the host's device table, with its numbers.
+    JtagChain tableParts;
+    ASSERT_TRUE(SimBoard::buildChain("EP4CE22F17,EP3C16F484", tableParts, error)) << error;
+    EXPECT_EQ(tableParts.device(0).spec().idcode, 0x020F30DDU);
+    EXPECT_EQ(tableParts.device(1).spec().idcode, 0x020F20DDU);
+    EXPECT_EQ(tableParts.device(0).spec().irLength, 10U);
+
     for (const char* bad : {"", "xilinx,,lattice", "nosuchpart", "xilinx:idcode=zz",
                             "EP2C35F672:conf=-1", "xilinx:bogus"}) {
         JtagChain c;
