@@ -133,8 +133,7 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
                             idcodeGiven ? static_cast<std::uint32_t>(idcode) : row->idcode,
                             kAlteraIdcodeOpcode,
                             {}};
-        AlteraConfigSpec config{row->jseqMax, row->jseqConfDone, confBytes * kBitsPerByte,
-                                noConf};
+        AlteraConfigSpec config{row->jseqMax, row->jseqConfDone, confBytes * kBitsPerByte, noConf};
         return std::make_unique<AlteraConfigDevice>(std::move(spec), config);
     }
     error = "unknown chain device \"" + parts[0] + "\" (known: " + names() + ")";
