@@ -34,6 +34,9 @@ constexpr std::uint8_t kPieceFill = 0x20;                        // spaces after
 constexpr std::uint8_t kLastPieceMark = 0xFF;
 constexpr int kMaxSilentReads = 10;  // more than this many reads: give up
 constexpr int kSilentReadPauseMs = 5;
+// Replies that neither ask for a piece nor end the stream are read past; an adapter that
+// only ever sends such replies must still not keep the job waiting for ever.
+constexpr int kMaxOtherReplies = 4096;
 
 // Streams the open file to the adapter, which plays it. Answers the adapter's status or
 // kStreamAborted.
@@ -53,6 +56,7 @@ int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, L
         // Wait for the adapter to ask for a piece or to finish.
         std::array<std::uint8_t, kReplyLength> reply{};
         int reads = 0;
+        int otherReplies = 0;
         for (;;) {
             const std::size_t got = port->read(reply.data(), reply.size());
             ++reads;
@@ -69,6 +73,9 @@ int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, L
             }
             if (reply[kReplyKindIndex] == kReplyRequest) {
                 break;
+            }
+            if (++otherReplies > kMaxOtherReplies) {
+                return xsvf::kStreamAborted;
             }
         }
         if (fileEnded) {

@@ -376,6 +376,29 @@ TEST(XsvfShortBuffer, OtherRepliesAreReadPast) {
     EXPECT_TRUE(job.port.pauses().empty());
 }
 
+TEST(XsvfShortBuffer, AnAdapterThatOnlyBabblesStillEndsTheStream) {
+    Job job;
+    job.port.setResponder([](const Bytes& written, test::TestPort& port) {
+        if (isBitBangFrame(written)) {
+            port.queueReply({0, 0, 0});
+            return;
+        }
+        if (written.size() == 254) {
+            port.queueReply({0x06, 0x65, 0, 0, 42, 0});
+            return;
+        }
+        // Far more stray replies than any wait reads past, then a request that comes too late.
+        for (int i = 0; i < 5000; ++i) {
+            port.queueReply({0x06, 0x78, 1, 2, 3, 4});
+        }
+        port.queueReply({0x06, 0x74, 1, 2, 3, 4});
+    });
+    EXPECT_EQ(job.run(fileOfSize(10), job::kShortBuffer), kStreamAborted);
+    for (const Bytes& w : job.port.writes()) {
+        EXPECT_NE(w.size(), 254u) << "no piece was asked for";
+    }
+}
+
 TEST(XsvfShortBuffer, AStopEndsTheStreamWithoutTheEndFrame) {
     Job before;
     StreamAdapter adapter;
