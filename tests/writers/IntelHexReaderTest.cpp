@@ -40,6 +40,10 @@ struct HexCase {
     std::int64_t erasedBefore = -1;  // image[0 .. erasedBefore) must still be 0xFF
 };
 
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class IntelHexCases : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(IntelHexCases, LoadsRecords) {
