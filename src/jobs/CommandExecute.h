@@ -11,7 +11,7 @@ namespace fennick {
 // Runs one programming job on the calling thread: creates the engine that the command
 // code names, hands it the port and the log sink, calls its entry and destroys it.
 class CommandExecute {
-public:
+  public:
     CommandExecute(SerialPort* port, std::string fileName, int code, int mode, int romType,
                    LogSink* log);
 
@@ -32,7 +32,7 @@ public:
     // True when this build has an engine for the code.
     static bool hasEngine(int code);
 
-private:
+  private:
     SerialPort* port_;
     LogSink* log_;
     std::string fileName_;

@@ -61,7 +61,7 @@ struct BitBangVariant {
 // sends a frame when it is full, when TDO is sampled or on request, and waits for the
 // adapter's 3-byte reply after each frame. Every wait is one read time-out of the port.
 class BitBangLink {
-public:
+  public:
     // `port` and `log` are borrowed; `log` may be null (messages to the information box
     // are then dropped).
     BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant);
@@ -86,7 +86,7 @@ public:
     std::uint64_t frameTimeouts() const { return frameTimeouts_; }
     std::uint64_t sampleTimeouts() const { return sampleTimeouts_; }
 
-private:
+  private:
     void report(const LinkMessage& message);
 
     SerialPort* port_;

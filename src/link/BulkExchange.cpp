@@ -135,8 +135,8 @@ StreamResult BulkExchange::streamImage(std::span<const std::uint8_t> image,
         if (port_ != nullptr) {
             port_->pause(1);
         }
-        std::size_t length = buildDataFrame(image, dataLength, transferSize,
-                                            static_cast<std::uint32_t>(offset));
+        std::size_t length =
+            buildDataFrame(image, dataLength, transferSize, static_cast<std::uint32_t>(offset));
         if (writeBuffer(length) == 0) {
             return {exchange::kWriteRefused, offset == 0 ? FailedWait::First : FailedWait::Later};
         }

@@ -61,7 +61,7 @@ struct StreamResult {
 // The host side of the streaming download: start frame, 128-byte "T" data frames, one
 // 6-byte reply per frame, erase of a ROM. Owned by a writer, which supplies the image.
 class BulkExchange {
-public:
+  public:
     BulkExchange(SerialPort* port = nullptr, LogSink* log = nullptr) : port_(port), log_(log) {}
 
     void setPort(SerialPort* port) { port_ = port; }
@@ -90,7 +90,7 @@ public:
 
     const std::array<std::uint8_t, kExchangeBufferSize>& buffer() const { return buffer_; }
 
-private:
+  private:
     std::size_t writeBuffer(std::size_t length);
 
     SerialPort* port_;

@@ -12,8 +12,8 @@ inline constexpr int kFirstSpiRom = 0;
 inline constexpr int kLastSpiRom = 6;
 inline constexpr int kFirstEpcsRom = 100;
 inline constexpr int kLastEpcsRom = 104;
-inline constexpr int kDefaultSpiRom = 4;    // M25P80
-inline constexpr int kDefaultEpcsRom = 101; // EPCS4
+inline constexpr int kDefaultSpiRom = 4;     // M25P80
+inline constexpr int kDefaultEpcsRom = 101;  // EPCS4
 
 // Display name ("M25P80"); empty for -1 and unknown types.
 std::string romName(int romType);

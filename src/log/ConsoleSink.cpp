@@ -45,8 +45,8 @@ void ConsoleSink::showProgress(std::int32_t done, std::int32_t total) {
     if (!progressBar_ || logMidLine_) {
         return;
     }
-    std::int32_t position = std::clamp(progressPosition(kProgressRange, done, total), 0,
-                                        kProgressRange);
+    std::int32_t position =
+        std::clamp(progressPosition(kProgressRange, done, total), 0, kProgressRange);
     if (position == lastPosition_) {
         return;
     }

@@ -11,7 +11,7 @@ namespace fennick {
 // window's log), information-box text to standard output exactly as the window would
 // append it, and a progress bar on standard error only when it is a terminal.
 class ConsoleSink : public LogSink {
-public:
+  public:
     ConsoleSink(std::FILE* logStream = stderr, std::FILE* infoStream = stdout);
 
     void writeLog(const std::string& text, bool asLine) override;
@@ -22,7 +22,7 @@ public:
     // Forces the progress bar on or off (it is on when the log stream is a terminal).
     void setProgressBar(bool enabled) { progressBar_ = enabled; }
 
-private:
+  private:
     void clearBarLocked();
 
     std::mutex mutex_;

@@ -17,7 +17,7 @@ namespace fennick {
 //   computed without overflow; total 0 means "use the range", so the position is `done`.
 // clearInfo(): empties the information box.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void writeLog(const std::string& text, bool asLine) = 0;
     virtual void writeInfo(const std::string& text, bool asLine) = 0;

@@ -11,7 +11,7 @@ namespace fennick {
 // A sink that keeps everything, for tests and for callers that want the text afterwards.
 // Log lines are stamped with a fixed, recognisable stamp so that texts compare exactly.
 class RecordingSink : public LogSink {
-public:
+  public:
     static constexpr const char* kStamp = "<stamp> ";
 
     enum class Kind { Log, Info, Progress, Clear };
@@ -39,7 +39,7 @@ public:
     std::vector<Event> events() const;
     void reset();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
     std::string log_;

@@ -59,14 +59,20 @@ bool AdapterPort::open(const std::string& name) {
     return true;
 }
 
-void AdapterPort::close() { active_->close(); }
-bool AdapterPort::isOpen() const { return active_->isOpen(); }
+void AdapterPort::close() {
+    active_->close();
+}
+bool AdapterPort::isOpen() const {
+    return active_->isOpen();
+}
 std::size_t AdapterPort::read(std::uint8_t* buffer, std::size_t count) {
     return active_->read(buffer, count);
 }
 std::size_t AdapterPort::write(const std::uint8_t* data, std::size_t count) {
     return active_->write(data, count);
 }
-void AdapterPort::pause(int milliseconds) { active_->pause(milliseconds); }
+void AdapterPort::pause(int milliseconds) {
+    active_->pause(milliseconds);
+}
 
 }  // namespace fennick

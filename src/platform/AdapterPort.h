@@ -14,7 +14,7 @@ namespace fennick {
 // simulated adapter registers "SIM"), which open a port object made by their factory.
 // Engines see only SerialPort and cannot tell the two apart.
 class AdapterPort : public SerialPort {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<SerialPort>()>;
 
     // Registers a virtual port under an exact name. Registration is process-wide and
@@ -32,7 +32,7 @@ public:
     // The port object in use (the device port or the virtual one), for diagnostics.
     SerialPort* active() { return active_; }
 
-private:
+  private:
     PosixSerialPort device_;
     std::unique_ptr<SerialPort> virtual_;
     SerialPort* active_ = &device_;

@@ -35,7 +35,9 @@ void setModemLines(int fd, int lines, bool raise) {
 
 }  // namespace
 
-PosixSerialPort::~PosixSerialPort() { closeWithoutPulse(); }
+PosixSerialPort::~PosixSerialPort() {
+    closeWithoutPulse();
+}
 
 bool PosixSerialPort::open(const std::string& name) {
     closeWithoutPulse();
@@ -130,8 +132,9 @@ std::size_t PosixSerialPort::write(const std::uint8_t* data, std::size_t count) 
         return 0;
     }
     const auto deadline =
-        Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs +
-                                                 kWriteTimeoutPerByteMs * static_cast<long long>(count));
+        Clock::now() +
+        std::chrono::milliseconds(kWriteTimeoutConstantMs +
+                                  kWriteTimeoutPerByteMs * static_cast<long long>(count));
     std::size_t sent = 0;
     while (sent < count) {
         ssize_t n = ::write(fd_, data + sent, count - sent);

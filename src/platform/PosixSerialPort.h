@@ -10,7 +10,7 @@ namespace fennick {
 // mode and taken exclusively. The baud rate is left as it is: the adapter is a USB CDC
 // device and ignores it.
 class PosixSerialPort : public SerialPort {
-public:
+  public:
     PosixSerialPort() = default;
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;
@@ -26,7 +26,7 @@ public:
     // The device path of the open port, empty when closed.
     const std::string& devicePath() const { return path_; }
 
-private:
+  private:
     void closeWithoutPulse();
 
     int fd_ = -1;

@@ -4,6 +4,8 @@
 
 namespace fennick {
 
-void SerialPort::pause(int milliseconds) { sleepMs(milliseconds); }
+void SerialPort::pause(int milliseconds) {
+    sleepMs(milliseconds);
+}
 
 }  // namespace fennick

@@ -22,7 +22,7 @@ namespace fennick {
 //  - pause(ms) is the time base of every wait on the adapter (the exchanges sleep through
 //    it), so a test port can run in virtual time.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     virtual bool open(const std::string& name) = 0;

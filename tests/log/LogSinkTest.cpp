@@ -44,7 +44,7 @@ TEST(Progress, PositionOverRange500WithoutOverflow) {
         std::int32_t range, done, total, expected;
     };
     const Case cases[] = {
-        {500, 250, 0, 250},              // total 0: the position is done itself
+        {500, 250, 0, 250},  // total 0: the position is done itself
         {500, 1, 2, 250},
         {500, 4194304, 4194304, 500},    // 2,097,152,000 formed without overflow
         {500, 16777216, 16777216, 500},  // beyond 32 bits

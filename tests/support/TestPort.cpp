@@ -53,7 +53,9 @@ void TestPort::pause(int milliseconds) {
     }
 }
 
-void TestPort::queueReply(const Bytes& bytes) { rx_.insert(rx_.end(), bytes.begin(), bytes.end()); }
+void TestPort::queueReply(const Bytes& bytes) {
+    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+}
 
 TestPort::Bytes TestPort::allWritten() const {
     Bytes all;

@@ -14,7 +14,7 @@ namespace fennick::test {
 // sees each write (or through bytes queued by the test), and runs in virtual time: a read
 // that comes up short and every pause add to virtualTimeMs() instead of sleeping.
 class TestPort : public SerialPort {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
     // Called after every accepted write with the bytes written; it may queue replies.
     using Responder = std::function<void(const Bytes& written, TestPort& port)>;
@@ -45,7 +45,7 @@ public:
     int closeCount() const { return closeCount_; }
     void clearRecord();
 
-private:
+  private:
     bool opened_ = false;
     bool openSucceeds_ = true;
     bool acceptWrites_ = true;
