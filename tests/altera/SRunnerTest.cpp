@@ -158,10 +158,13 @@ TEST(SRunner, RealFilesLoad) {
         {"pof/piccolo_boot.pof", 321'536, false},
         {"pof/karabas_pro_cpld.pof", 7'855, false},
         {"pof/button_led.pof", 6'656, false},
+        {"pof/hello_world.pof", 6'656, false},
+        {"pof/uart_tx.pof", 6'656, false},
         {"rpd/olive_std_top_cfm1_auto.rpd", 143'360, true},
         {"rpd/piccolo_boot_cfm0_auto.rpd", 143'360, true},
         {"rpd/olive_std_top_ufm_auto.rpd", 32'768, true},
         {"hex/EP200_FPGA.hex", 190'910, true},
+        {"hex/SoftGlue_2_2.hex", 254'490, true},
         {"hex/hdmi_3_output_file.hexout", 119'091, true},
     };
     for (const Case& c : cases) {

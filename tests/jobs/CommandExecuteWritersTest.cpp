@@ -41,6 +41,10 @@ struct Case {
     std::size_t dataFrames;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Bytes bitFile(std::size_t n) {
     Bytes f = {0x00, 0x01,
                0x00, 0x00,

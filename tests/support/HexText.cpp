@@ -1,18 +1,18 @@
 #include "support/HexText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace fennick::test {
 
 std::string hexRecord(std::uint8_t type, std::uint16_t address,
                       const std::vector<std::uint8_t>& data) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string line = ":";
-    char pair[3];
+    line.reserve(12 + 2 * data.size());
     unsigned sum = 0;
     auto put = [&](unsigned value) {
-        std::snprintf(pair, sizeof pair, "%02X", value & 0xFF);
-        line += pair;
+        line += kDigits[(value >> 4) & 0xF];
+        line += kDigits[value & 0xF];
         sum += value & 0xFF;
     };
     put(static_cast<unsigned>(data.size()));

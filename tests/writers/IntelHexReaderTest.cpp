@@ -40,6 +40,10 @@ struct HexCase {
     std::int64_t erasedBefore = -1;  // image[0 .. erasedBefore) must still be 0xFF
 };
 
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class IntelHexCases : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(IntelHexCases, LoadsRecords) {
@@ -157,16 +161,18 @@ TEST(IntelHexReader, WholeGeneratedFileRoundTrips) {
 TEST(IntelHexReader, RandomTextNeverEscapesTheImage) {
     std::mt19937 random(12345);
     const std::string alphabet = ":0123456789ABCDEFabcdef\r\n\x04\xff";
+    std::vector<std::uint8_t> image(kImageCapacity, 0xFF);
     for (int round = 0; round < 200; ++round) {
         std::string text(1 + random() % 600, ' ');
         for (char& c : text) {
             c = alphabet[random() % alphabet.size()];
         }
-        Loaded loaded = loadText(text);
-        EXPECT_TRUE(loaded.outcome.status == readstatus::kLoaded ||
-                    loaded.outcome.status == readstatus::kBeyondImage);
-        EXPECT_GE(loaded.outcome.dataLength, 0);
-        EXPECT_LE(loaded.outcome.dataLength, kImageCapacity);
+        ScratchFile file("random.hex", text);
+        ReadOutcome outcome = IntelHexReader::load(file.path(), image);
+        EXPECT_TRUE(outcome.status == readstatus::kLoaded ||
+                    outcome.status == readstatus::kBeyondImage);
+        EXPECT_GE(outcome.dataLength, 0);
+        EXPECT_LE(outcome.dataLength, kImageCapacity);
     }
 }
 

@@ -137,14 +137,25 @@ TEST(XSPIWriter, RealPromFilesProgramAnM25P16) {
     if (!std::filesystem::is_directory(folder)) {
         GTEST_SKIP() << "real data folder absent: " << folder;
     }
-    for (const char* name : {"top.mcs", "galateaPCIeGpio.mcs"}) {
+    struct Case {
+        const char* name;
+        std::int32_t dataLength;
+    } cases[] = {{"vitek_fpga_xcf04s.mcs", 402'936},
+                 {"top.mcs", 341'616},
+                 {"galateaPCIeGpio.mcs", 1'484'404}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Job job;
-        EXPECT_EQ(job.program((folder / name).string(), 5), 0) << name;
+        EXPECT_EQ(job.program((folder / c.name).string(), 5), 0);
+        EXPECT_EQ(job.writer.dataLength(), c.dataLength);
+        char line[80];
+        std::snprintf(line, sizeof line, "SIZE: DATA=%d/%08X, ROM=2097152/00200000\n", c.dataLength,
+                      static_cast<unsigned>(c.dataLength));
+        EXPECT_EQ(job.sink.allInfoText(), line);
         EXPECT_EQ(job.adapter.dataFrames().size(), 16'384u);
         const Bytes received = job.adapter.receivedImage();
-        const auto image = job.writer.image();
-        ASSERT_EQ(received.size() % 128, 0u);
-        EXPECT_TRUE(std::equal(received.begin(), received.end(), image.begin())) << name;
+        ASSERT_EQ(received.size(), (static_cast<std::size_t>(c.dataLength) + 127) / 128 * 128);
+        EXPECT_TRUE(std::equal(received.begin(), received.end(), job.writer.image().begin()));
     }
 }
 
