@@ -8,8 +8,8 @@ namespace {
 constexpr std::size_t kCellsPerGroup = 3;
 }
 
-AlteraConfigDevice::AlteraConfigDevice(JtagDeviceSpec spec, AlteraConfigSpec config)
-    : JtagDevice(std::move(spec)),
+AlteraConfigDevice::AlteraConfigDevice(JtagDeviceProfile profile, AlteraConfigProfile config)
+    : JtagDevice(std::move(profile)),
       config_(config),
       status_(config.jseqMax > 0 ? kCellsPerGroup * static_cast<std::size_t>(config.jseqMax) : 1) {
     reset();  // the base constructor could not see this class's registers

@@ -7,7 +7,7 @@
 namespace fennick::sim {
 
 // Configuration data of an Altera-style FPGA as the JTAG configuration needs it.
-struct AlteraConfigSpec {
+struct AlteraConfigProfile {
     // Size of the register CHECK_STATUS selects, in groups of three cells, and the group
     // that holds CONF_DONE (the numbers of the host's device table).
     int jseqMax = 0;
@@ -34,12 +34,12 @@ class AlteraConfigDevice : public JtagDevice {
     static constexpr std::uint64_t kStartup = 0x003;
     static constexpr std::uint64_t kCheckStatus = 0x004;
 
-    AlteraConfigDevice(JtagDeviceSpec spec, AlteraConfigSpec config);
+    AlteraConfigDevice(JtagDeviceProfile profile, AlteraConfigProfile config);
 
     bool confDone() const;
     bool userMode() const { return userMode_; }
     std::uint64_t bitsReceived() const { return bitsReceived_; }
-    const AlteraConfigSpec& config() const { return config_; }
+    const AlteraConfigProfile& config() const { return config_; }
     // Bit position of the CONF_DONE cell in the CHECK_STATUS register.
     std::size_t confDoneCell() const;
 
@@ -52,7 +52,7 @@ class AlteraConfigDevice : public JtagDevice {
     void dataShiftedIn(bool in) override;
 
   private:
-    AlteraConfigSpec config_;
+    AlteraConfigProfile config_;
     ShiftRegister program_{1};
     ShiftRegister status_;
     bool idleSeen_ = false;

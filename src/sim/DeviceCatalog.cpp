@@ -115,26 +115,27 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
 
     for (const GenericRow& row : genericRows()) {
         if (name == row.name) {
-            JtagDeviceSpec spec{row.name,
-                                row.maker,
-                                row.irLength,
-                                row.capture,
-                                idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode,
-                                row.idcodeOpcode,
-                                {{row.userOpcode, row.userLength}}};
-            return std::make_unique<JtagDevice>(std::move(spec));
+            JtagDeviceProfile profile{row.name,
+                                      row.maker,
+                                      row.irLength,
+                                      row.capture,
+                                      idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode,
+                                      row.idcodeOpcode,
+                                      {{row.userOpcode, row.userLength}}};
+            return std::make_unique<JtagDevice>(std::move(profile));
         }
     }
     if (const AlteraDeviceRow* row = findAlteraRow(name)) {
-        JtagDeviceSpec spec{row->partName,
-                            "Altera",
-                            static_cast<std::size_t>(row->instLen),
-                            kStandardCapture,
-                            idcodeGiven ? static_cast<std::uint32_t>(idcode) : row->idcode,
-                            kAlteraIdcodeOpcode,
-                            {}};
-        AlteraConfigSpec config{row->jseqMax, row->jseqConfDone, confBytes * kBitsPerByte, noConf};
-        return std::make_unique<AlteraConfigDevice>(std::move(spec), config);
+        JtagDeviceProfile profile{row->partName,
+                                  "Altera",
+                                  static_cast<std::size_t>(row->instLen),
+                                  kStandardCapture,
+                                  idcodeGiven ? static_cast<std::uint32_t>(idcode) : row->idcode,
+                                  kAlteraIdcodeOpcode,
+                                  {}};
+        AlteraConfigProfile config{row->jseqMax, row->jseqConfDone, confBytes * kBitsPerByte,
+                                   noConf};
+        return std::make_unique<AlteraConfigDevice>(std::move(profile), config);
     }
     error = "unknown chain device \"" + parts[0] + "\" (known: " + names() + ")";
     return nullptr;

@@ -4,8 +4,9 @@
 
 namespace fennick::sim {
 
-JtagDevice::JtagDevice(JtagDeviceSpec spec) : spec_(std::move(spec)), ir_(spec_.irLength) {
-    for (const ScanRegisterSpec& r : spec_.scanRegisters) {
+JtagDevice::JtagDevice(JtagDeviceProfile profile)
+    : profile_(std::move(profile)), ir_(profile_.irLength) {
+    for (const ScanRegisterLayout& r : profile_.scanRegisters) {
         if (r.length > 0) {
             scans_.emplace(r.opcode, ScanRegister{ShiftRegister(r.length),
                                                   std::vector<std::uint8_t>(r.length, 0)});
@@ -15,11 +16,12 @@ JtagDevice::JtagDevice(JtagDeviceSpec spec) : spec_(std::move(spec)), ir_(spec_.
 }
 
 std::uint64_t JtagDevice::bypassOpcode() const {
-    return spec_.irLength >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << spec_.irLength) - 1;
+    return profile_.irLength >= 64 ? ~std::uint64_t{0}
+                                   : (std::uint64_t{1} << profile_.irLength) - 1;
 }
 
 void JtagDevice::reset() {
-    select(spec_.idcode != 0 ? spec_.idcodeOpcode : bypassOpcode());
+    select(profile_.idcode != 0 ? profile_.idcodeOpcode : bypassOpcode());
 }
 
 void JtagDevice::updateIr() {
@@ -34,7 +36,7 @@ void JtagDevice::select(std::uint64_t instruction) {
         dr_ = own;
         return;
     }
-    if (instruction == spec_.idcodeOpcode && spec_.idcode != 0) {
+    if (instruction == profile_.idcodeOpcode && profile_.idcode != 0) {
         dr_ = &idcode_;
         return;
     }
@@ -52,7 +54,7 @@ void JtagDevice::captureDr() {
     if (dr_ == &bypass_) {
         bypass_.load(0);
     } else if (dr_ == &idcode_) {
-        idcode_.load(spec_.idcode);
+        idcode_.load(profile_.idcode);
     } else if (selectedScan_ != nullptr) {
         selectedScan_->shifter.loadBits(selectedScan_->held);
     }

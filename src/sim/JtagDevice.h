@@ -12,20 +12,20 @@ namespace fennick::sim {
 // A user scan register of a device: an instruction that selects a data register of the
 // given length whose value is kept between scans (written at Update-DR, read back at the
 // next Capture-DR).
-struct ScanRegisterSpec {
+struct ScanRegisterLayout {
     std::uint64_t opcode = 0;
     std::size_t length = 0;
 };
 
 // Everything that tells one modelled device from another.
-struct JtagDeviceSpec {
+struct JtagDeviceProfile {
     std::string name;
     std::string maker;  // "Xilinx", "Altera", "Lattice": for listings only
     std::size_t irLength = 10;
     std::uint64_t irCapture = 0x155;  // what the instruction register captures
     std::uint32_t idcode = 0;
     std::uint64_t idcodeOpcode = 0x006;
-    std::vector<ScanRegisterSpec> scanRegisters;
+    std::vector<ScanRegisterLayout> scanRegisters;
 };
 
 // One device of a JTAG chain: an IEEE 1149.1 TAP with an instruction register, BYPASS,
@@ -35,18 +35,18 @@ struct JtagDeviceSpec {
 // all-ones code.
 class JtagDevice {
   public:
-    explicit JtagDevice(JtagDeviceSpec spec);
+    explicit JtagDevice(JtagDeviceProfile profile);
     virtual ~JtagDevice() = default;
     JtagDevice(const JtagDevice&) = delete;
     JtagDevice& operator=(const JtagDevice&) = delete;
 
-    const JtagDeviceSpec& spec() const { return spec_; }
+    const JtagDeviceProfile& profile() const { return profile_; }
     std::uint64_t instruction() const { return instruction_; }
     std::uint64_t bypassOpcode() const;
 
     // Test-Logic-Reset: the IDCODE instruction is selected (BYPASS when there is no IDCODE).
     virtual void reset();
-    void captureIr() { ir_.load(spec_.irCapture); }
+    void captureIr() { ir_.load(profile_.irCapture); }
     bool shiftIr(bool in) { return ir_.shift(in); }
     bool tdoIr() const { return ir_.tdo(); }
     void updateIr();
@@ -80,7 +80,7 @@ class JtagDevice {
 
     void select(std::uint64_t instruction);
 
-    JtagDeviceSpec spec_;
+    JtagDeviceProfile profile_;
     ShiftRegister ir_;
     std::uint64_t instruction_ = 0;
     ShiftRegister bypass_{1};

@@ -50,12 +50,12 @@ std::unique_ptr<SimBoard> SimBoard::create(const BoardOptions& options, std::str
     return board;
 }
 
-bool SimBoard::buildChain(const std::string& spec, JtagChain& chain, std::string& error) {
+bool SimBoard::buildChain(const std::string& description, JtagChain& chain, std::string& error) {
     std::string entry;
-    for (std::size_t i = 0; i <= spec.size(); ++i) {
-        if (i == spec.size() || spec[i] == ',') {
+    for (std::size_t i = 0; i <= description.size(); ++i) {
+        if (i == description.size() || description[i] == ',') {
             if (entry.empty()) {
-                error = "empty device in chain \"" + spec + "\"";
+                error = "empty device in chain \"" + description + "\"";
                 return false;
             }
             std::unique_ptr<JtagDevice> device = DeviceCatalog::make(entry, error);
@@ -64,8 +64,8 @@ bool SimBoard::buildChain(const std::string& spec, JtagChain& chain, std::string
             }
             chain.addDevice(std::move(device));
             entry.clear();
-        } else if (spec[i] != ' ') {
-            entry += spec[i];
+        } else if (description[i] != ' ') {
+            entry += description[i];
         }
     }
     return true;

@@ -44,7 +44,7 @@ class SimBoard {
     // Builds the board; on a bad option answers nullptr with `error` set.
     static std::unique_ptr<SimBoard> create(const BoardOptions& options, std::string& error);
     // Fills `chain` from a chain description such as "xilinx,lattice,EP2C35F672:conf=8192".
-    static bool buildChain(const std::string& spec, JtagChain& chain, std::string& error);
+    static bool buildChain(const std::string& description, JtagChain& chain, std::string& error);
     static std::string describeChainSyntax();
 
     const BoardOptions& options() const { return options_; }

@@ -42,9 +42,9 @@ std::uint64_t valueOf(const std::deque<bool>& bits) {
 }  // namespace
 
 JtagChainModel::JtagChainModel(std::vector<Device> devices) {
-    for (Device& spec : devices) {
+    for (Device& profile : devices) {
         DeviceState device;
-        device.spec = std::move(spec);
+        device.profile = std::move(profile);
         devices_.push_back(std::move(device));
     }
     resetDevices();
@@ -52,8 +52,8 @@ JtagChainModel::JtagChainModel(std::vector<Device> devices) {
 
 void JtagChainModel::resetDevices() {
     for (DeviceState& device : devices_) {
-        device.instruction = device.spec.idcodeInstruction;
-        device.ir.assign(static_cast<std::size_t>(device.spec.irLength), false);
+        device.instruction = device.profile.idcodeInstruction;
+        device.ir.assign(static_cast<std::size_t>(device.profile.irLength), false);
     }
 }
 
@@ -121,12 +121,12 @@ int JtagChainModel::tdo() const {
 
 void JtagChainModel::captureDr(DeviceState& device) {
     const std::uint64_t instruction = device.instruction;
-    if (instruction == device.spec.idcodeInstruction) {
-        device.dr = bitsOf(device.spec.idcode, 32);
+    if (instruction == device.profile.idcodeInstruction) {
+        device.dr = bitsOf(device.profile.idcode, 32);
         return;
     }
-    auto found = device.spec.registers.find(instruction);
-    if (found == device.spec.registers.end()) {
+    auto found = device.profile.registers.find(instruction);
+    if (found == device.profile.registers.end()) {
         device.dr.assign(1, false);
         return;
     }
@@ -143,8 +143,8 @@ void JtagChainModel::captureDr(DeviceState& device) {
 }
 
 void JtagChainModel::updateDr(DeviceState& device) {
-    auto found = device.spec.registers.find(device.instruction);
-    if (found != device.spec.registers.end() && found->second.keeps) {
+    auto found = device.profile.registers.find(device.instruction);
+    if (found != device.profile.registers.end() && found->second.keeps) {
         device.kept[device.instruction] = device.dr;
     }
 }
@@ -165,7 +165,7 @@ void JtagChainModel::risingEdge() {
             break;
         case kCaptureIr:
             for (DeviceState& device : devices_) {
-                device.ir.assign(static_cast<std::size_t>(device.spec.irLength), false);
+                device.ir.assign(static_cast<std::size_t>(device.profile.irLength), false);
                 device.ir[0] = true;
             }
             current_ = Scan{true, {}};

@@ -75,7 +75,7 @@ class JtagChainModel {
 
   private:
     struct DeviceState {
-        Device spec;
+        Device profile;
         std::deque<bool> ir;
         std::deque<bool> dr;
         std::uint64_t instruction = 0;

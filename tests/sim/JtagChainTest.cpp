@@ -198,15 +198,15 @@ TEST_F(DefaultChain, AlteraConfDoneRisesOnlyAfterACompleteStream) {
     EXPECT_TRUE(altera().userMode());
 }
 
-TEST(JtagChainSpec, AttributesAndErrors) {
+TEST(JtagChainDescription, AttributesAndErrors) {
     JtagChain chain;
     std::string error;
     ASSERT_TRUE(
         SimBoard::buildChain("ep2c5t144:idcode=12345678:conf=16:noconf, XC2C", chain, error))
         << error;
     ASSERT_EQ(chain.size(), 2U);
-    EXPECT_EQ(chain.device(0).spec().idcode, 0x12345678U);
-    EXPECT_EQ(chain.device(1).spec().irLength, 8U);
+    EXPECT_EQ(chain.device(0).profile().idcode, 0x12345678U);
+    EXPECT_EQ(chain.device(1).profile().irLength, 8U);
     auto& altera = dynamic_cast<AlteraConfigDevice&>(chain.device(0));
     EXPECT_TRUE(altera.config().confDoneStuckLow);
     EXPECT_EQ(altera.config().configurationBits, 128U);
@@ -214,9 +214,9 @@ TEST(JtagChainSpec, AttributesAndErrors) {
     // Altera parts come from the host's device table, with its numbers.
     JtagChain tableParts;
     ASSERT_TRUE(SimBoard::buildChain("EP4CE22F17,EP3C16F484", tableParts, error)) << error;
-    EXPECT_EQ(tableParts.device(0).spec().idcode, 0x020F30DDU);
-    EXPECT_EQ(tableParts.device(1).spec().idcode, 0x020F20DDU);
-    EXPECT_EQ(tableParts.device(0).spec().irLength, 10U);
+    EXPECT_EQ(tableParts.device(0).profile().idcode, 0x020F30DDU);
+    EXPECT_EQ(tableParts.device(1).profile().idcode, 0x020F20DDU);
+    EXPECT_EQ(tableParts.device(0).profile().irLength, 10U);
 
     for (const char* bad : {"", "xilinx,,lattice", "nosuchpart", "xilinx:idcode=zz",
                             "EP2C35F672:conf=-1", "xilinx:bogus"}) {
