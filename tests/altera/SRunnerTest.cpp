@@ -9,6 +9,7 @@
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
 #include "support/TestPort.h"
+#include "support/WriterJob.h"
 
 namespace fennick {
 namespace {
@@ -18,18 +19,8 @@ using test::BulkResponder;
 using test::ScratchFile;
 using test::TestPort;
 
-struct Job {
-    TestPort port;
-    RecordingSink sink;
-    SRunner writer;
-    StopFlag stop{0};
-    BulkResponder adapter;
-
-    explicit Job(BulkResponder::Script script = {}) : adapter(script) {
-        writer.setPort(&port);
-        writer.setLog(&sink);
-        adapter.attach(port);
-    }
+struct Job : test::WriterJob<SRunner> {
+    using WriterJob::WriterJob;
     int program(const std::string& path, int romType) {
         return writer.runJob(path, SRunner::kCommandLetter, romType, false, &stop);
     }

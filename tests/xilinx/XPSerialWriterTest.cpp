@@ -9,6 +9,7 @@
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
 #include "support/TestPort.h"
+#include "support/WriterJob.h"
 
 namespace fennick {
 namespace {
@@ -39,18 +40,8 @@ Bytes bitFile(const Bytes& data, std::uint8_t sectionThreeKey = 'b') {
     return file;
 }
 
-struct Job {
-    TestPort port;
-    RecordingSink sink;
-    XPSerialWriter writer;
-    StopFlag stop{0};
-    BulkResponder adapter;
-
-    explicit Job(BulkResponder::Script script = {}) : adapter(script) {
-        writer.setPort(&port);
-        writer.setLog(&sink);
-        adapter.attach(port);
-    }
+struct Job : test::WriterJob<XPSerialWriter> {
+    using WriterJob::WriterJob;
     int run(const std::string& path) {
         return writer.runSlaveSerial(path, XPSerialWriter::kCommandLetter, &stop);
     }
