@@ -115,6 +115,10 @@ class ispVME {
     int runOpcodes(const StopFlag* stop);
     void tapMove(std::uint8_t target);
     void trstOpcode();
+    // Opcodes that act alike in the program and inside a retry block (TRST, ENABLE, DELAY,
+    // CLOCKS, MESSAGE). Answers false for any other opcode; otherwise `sound` tells whether
+    // its operands could be read.
+    bool runCommonOpcode(std::uint8_t opcode, bool& sound);
     void enableOpcode();
     int padOpcode(std::uint8_t opcode);
     int readPadDefinition(std::vector<std::uint8_t>& pad, std::uint16_t& padLength);

@@ -134,10 +134,14 @@ int ispVME::retryBlockOpcode() {
 int ispVME::runRetryBlock(int& result) {
     for (;;) {
         const std::uint8_t opcode = readVmeByte();
+        bool sound = true;
+        if (runCommonOpcode(opcode, sound)) {
+            if (!sound) {
+                return kFileError;
+            }
+            continue;
+        }
         switch (opcode) {
-            case op::kTrst:
-                trstOpcode();
-                break;
             case op::kHir:
             case op::kTir:
             case op::kHdr:
@@ -145,9 +149,6 @@ int ispVME::runRetryBlock(int& result) {
                 if (padOpcode(opcode) != kPass) {
                     return kFileError;
                 }
-                break;
-            case op::kEnable:
-                enableOpcode();
                 break;
             case op::kState: {
                 const std::uint8_t state = readVmeByte();
@@ -168,21 +169,6 @@ int ispVME::runRetryBlock(int& result) {
                 result = shift;
                 break;
             }
-            case op::kDelay:
-                if (delayOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kClocks:
-                if (clocksOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kMessage:
-                if (messageOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
             case op::kBodyEnd:
                 return kPass;
             default:

@@ -65,117 +65,103 @@ int ispVME::runOpcodes(const StopFlag* stop) {
         const std::uint8_t opcode = readVmeByte();
         int result = kPass;
         bool carriesResult = false;
-        switch (opcode) {
-            case op::kEndDr:
-                endDr_ = readVmeByte();
-                break;
-            case op::kEndIr:
-                endIr_ = readVmeByte();
-                break;
-            case op::kTrst:
-                trstOpcode();
-                break;
-            case op::kHir:
-            case op::kTir:
-            case op::kHdr:
-            case op::kTdr:
-                result = padOpcode(opcode);
-                carriesResult = true;
-                break;
-            case op::kEnable:
-                enableOpcode();
-                break;
-            case op::kFrequency: {
-                std::uint32_t ignored = 0;
-                if (!readVmeNumber(ignored)) {
-                    return kFileError;
-                }
-                break;
-            }
-            case op::kState:
-                tapMove(readVmeByte());
-                break;
-            case op::kSir:
-            case op::kSdr:
-            case op::kSdrAlt:
-                result = shiftInstructionOrData(opcode);
-                carriesResult = true;
-                break;
-            case op::kMaxSize:
-                if (!readCount(maxDataLength_)) {
-                    return kFileError;
-                }
-                break;
-            case op::kDelay:
-                if (delayOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kClocks:
-                if (clocksOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kShiftUp:
-                shiftUpDownOpcode(flow::kShiftUpPending);
-                break;
-            case op::kShiftDown:
-                shiftUpDownOpcode(flow::kShiftDownPending);
-                break;
-            case op::kFlowSet:
-            case op::kFlowClear: {
-                std::uint16_t value = 0;
-                if (!readCount(value)) {
-                    return kFileError;
-                }
-                flow_ = opcode == op::kFlowSet ? static_cast<std::uint16_t>(flow_ | value)
-                                               : static_cast<std::uint16_t>(flow_ & ~value);
-                break;
-            }
-            case op::kBodySize:
-                if (bodySizeOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kBodyRepeat:
-                result = bodyRepeatOpcode(stop);
-                carriesResult = true;
-                break;
-            case op::kVendorId: {
-                const std::uint8_t vendor = readVmeByte();
-                if (vendor >= 1 && vendor <= 3) {
-                    vendor_ = vendor;
-                }
-                break;
-            }
-            case op::kBodyEnd:
-            case op::kEndProgram:
-                return running;
-            case op::kUsercodeCheck:
-                flow_ = static_cast<std::uint16_t>(flow_ | flow::kUsercodeArmed);
-                break;
-            case op::kMessage:
-                if (messageOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kSkip:
-                if (skipOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            case op::kRetryBlock:
-                result = retryBlockOpcode();
-                carriesResult = true;
-                break;
-            case op::kPairTable:
-                if (pairTableOpcode() != kPass) {
-                    return kFileError;
-                }
-                break;
-            default:
-                // Unknown opcodes, and 0xFF past the end of the source.
+        bool sound = true;
+        if (runCommonOpcode(opcode, sound)) {
+            if (!sound) {
                 return kFileError;
+            }
+        } else {
+            switch (opcode) {
+                case op::kEndDr:
+                    endDr_ = readVmeByte();
+                    break;
+                case op::kEndIr:
+                    endIr_ = readVmeByte();
+                    break;
+                case op::kHir:
+                case op::kTir:
+                case op::kHdr:
+                case op::kTdr:
+                    result = padOpcode(opcode);
+                    carriesResult = true;
+                    break;
+                case op::kFrequency: {
+                    std::uint32_t ignored = 0;
+                    if (!readVmeNumber(ignored)) {
+                        return kFileError;
+                    }
+                    break;
+                }
+                case op::kState:
+                    tapMove(readVmeByte());
+                    break;
+                case op::kSir:
+                case op::kSdr:
+                case op::kSdrAlt:
+                    result = shiftInstructionOrData(opcode);
+                    carriesResult = true;
+                    break;
+                case op::kMaxSize:
+                    if (!readCount(maxDataLength_)) {
+                        return kFileError;
+                    }
+                    break;
+                case op::kShiftUp:
+                    shiftUpDownOpcode(flow::kShiftUpPending);
+                    break;
+                case op::kShiftDown:
+                    shiftUpDownOpcode(flow::kShiftDownPending);
+                    break;
+                case op::kFlowSet:
+                case op::kFlowClear: {
+                    std::uint16_t value = 0;
+                    if (!readCount(value)) {
+                        return kFileError;
+                    }
+                    flow_ = opcode == op::kFlowSet ? static_cast<std::uint16_t>(flow_ | value)
+                                                   : static_cast<std::uint16_t>(flow_ & ~value);
+                    break;
+                }
+                case op::kBodySize:
+                    if (bodySizeOpcode() != kPass) {
+                        return kFileError;
+                    }
+                    break;
+                case op::kBodyRepeat:
+                    result = bodyRepeatOpcode(stop);
+                    carriesResult = true;
+                    break;
+                case op::kVendorId: {
+                    const std::uint8_t vendor = readVmeByte();
+                    if (vendor >= 1 && vendor <= 3) {
+                        vendor_ = vendor;
+                    }
+                    break;
+                }
+                case op::kBodyEnd:
+                case op::kEndProgram:
+                    return running;
+                case op::kUsercodeCheck:
+                    flow_ = static_cast<std::uint16_t>(flow_ | flow::kUsercodeArmed);
+                    break;
+                case op::kSkip:
+                    if (skipOpcode() != kPass) {
+                        return kFileError;
+                    }
+                    break;
+                case op::kRetryBlock:
+                    result = retryBlockOpcode();
+                    carriesResult = true;
+                    break;
+                case op::kPairTable:
+                    if (pairTableOpcode() != kPass) {
+                        return kFileError;
+                    }
+                    break;
+                default:
+                    // Unknown opcodes, and 0xFF past the end of the source.
+                    return kFileError;
+            }
         }
         if (carriesResult) {
             running = result;
@@ -186,6 +172,28 @@ int ispVME::runOpcodes(const StopFlag* stop) {
         if (stopRequested(stop)) {
             return kFileError;
         }
+    }
+}
+
+bool ispVME::runCommonOpcode(std::uint8_t opcode, bool& sound) {
+    switch (opcode) {
+        case op::kTrst:
+            trstOpcode();
+            return true;
+        case op::kEnable:
+            enableOpcode();
+            return true;
+        case op::kDelay:
+            sound = delayOpcode() == kPass;
+            return true;
+        case op::kClocks:
+            sound = clocksOpcode() == kPass;
+            return true;
+        case op::kMessage:
+            sound = messageOpcode() == kPass;
+            return true;
+        default:
+            return false;
     }
 }
 
