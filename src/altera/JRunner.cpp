@@ -47,6 +47,7 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
     // Every run starts from scratch: the host's idea of the TAP state is only a belief,
     // and nothing of an earlier description may carry over.
     tap_.setState(kTapReset);
+    outcomes_.clear();
     if (chain_.describeChain(descriptionName) != 0) {
         return -1;
     }
@@ -64,7 +65,9 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
             continue;
         }
         bool configured = false;
-        if (configureDevice(device, descriptionName, stop, configured) != 0) {
+        const int result = configureDevice(device, descriptionName, stop, configured);
+        outcomes_.push_back({device, configured});
+        if (result != 0) {
             return -1;
         }
         if (configured) {

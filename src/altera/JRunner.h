@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "altera/ChainDescription.h"
 #include "altera/JtagTap.h"
@@ -55,6 +56,14 @@ class JRunner : public WriterBase {
 
     static bool skipsFileHeader(std::uint32_t idcode);
 
+    // The devices the last run set out to configure, numbered from 1, in chain order,
+    // each with the outcome of its last attempt.
+    struct DeviceOutcome {
+        int device;
+        bool configured;
+    };
+    const std::vector<DeviceOutcome>& deviceOutcomes() const { return outcomes_; }
+
     ChainDescription& chainDescription() { return chain_; }
     JtagTap& tap() { return tap_; }
     BitBangLink& link() { return link_; }
@@ -72,6 +81,7 @@ class JRunner : public WriterBase {
     BitBangLink link_;
     JtagTap tap_;
     ChainDescription chain_;
+    std::vector<DeviceOutcome> outcomes_;
 };
 
 }  // namespace fennick

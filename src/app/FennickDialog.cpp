@@ -23,10 +23,11 @@
 #include <wx/textctrl.h>
 
 #include "app/Logo.h"
-#include "app/MethodPages.h"
 #include "app/MyThread.h"
 #include "app/PinoutTable.h"
 #include "app/WxText.h"
+#include "jobs/MethodTable.h"
+#include "link/RomTypes.h"
 #include "ui/DownloadControls.h"
 #include "ui/FileSelection.h"
 #include "ui/PortPage.h"
@@ -35,7 +36,6 @@ namespace fennick {
 
 namespace {
 
-constexpr int kTimerPeriodMs = 100;
 constexpr int kGaugeRange = 500;
 const wxSize kControlPageSize(600, 320);
 
@@ -51,10 +51,7 @@ const wxColour kPresenterBackground(202, 228, 255);
 constexpr int kButtonWidth = 112;
 constexpr int kButtonHeight = 32;
 
-const char* const kVendorNames[4] = {"ID_COMPORT", "ID_XILINX", "ID_ALTERA", "ID_LATTICE"};
-const char* const kVendorTitles[4] = {"COM PORT", "XILINX", "ALTERA", "LATTICE"};
-const char* const kMethodBookNames[4] = {nullptr, "ID_XILINXPAGE", "IDALTERAPAGE",
-                                         "ID_LATTICEPAGE"};
+const char* const kComPortTitle = "COM PORT";
 
 const char* const kPinLabelNames[PinoutTable::kPins] = {
     "ID_PALABEL1", "ID_PALABEL2", "ID_PALABEL3", "ID_PALABEL4", "ID_PALABEL5",
@@ -80,10 +77,10 @@ wxStaticLine* newLine(wxWindow* parent, const char* name) {
 }
 
 wxChoice* newChoice(wxWindow* parent, const char* name, int width,
-                    std::initializer_list<const char*> items) {
+                    const std::vector<std::string>& items) {
     wxArrayString labels;
-    for (const char* item : items) {
-        labels.Add(tr(item));
+    for (const std::string& item : items) {
+        labels.Add(tr(item.c_str()));
     }
     return new wxChoice(parent, wxWindow::NewControlId(), wxDefaultPosition, wxSize(width, -1),
                         labels, 0, wxDefaultValidator, name);
@@ -95,22 +92,17 @@ FennickDialog::FennickDialog(wxWindow* parent, wxWindowID id)
     : wxDialog(parent, id, tr("Fennick"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, "FennickDialog"),
       logo_(Logo::makeBitmap()),
-      log_(this),
-      timer_() {
+      log_(this) {
     buildControls();
     fileDialog_ =
         std::make_unique<wxFileDialog>(this, tr("Select download file"), wxString(), wxString(),
                                        "*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-
-    timer_.SetOwner(this);
-    timer_.Start(kTimerPeriodMs, wxTIMER_CONTINUOUS);
 
     GetSizer()->Fit(this);
     GetSizer()->SetSizeHints(this);
     Centre();
 
     // Handlers.
-    Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &FennickDialog::onPageChanging, this);
     Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &FennickDialog::onPageChanged, this);
     c_.about->Bind(wxEVT_BUTTON, &FennickDialog::onAbout, this);
@@ -149,7 +141,6 @@ FennickDialog::FennickDialog(wxWindow* parent, wxWindowID id)
 
 FennickDialog::~FennickDialog() {
     shutDownWorker();
-    timer_.Stop();
     // The file dialog is a child window too; delete it before the children go.
     fileDialog_.reset();
 }
@@ -168,12 +159,28 @@ void FennickDialog::buildControls() {
 
     c_.controlPage = new wxNotebook(this, NewControlId(), wxDefaultPosition, wxDefaultSize,
                                     wxNB_RIGHT, "ID_CONTROLPAGE");
-    c_.controlPage->AddPage(buildComPortPage(c_.controlPage), tr(kVendorTitles[0]), true);
-    for (int vendor = kVendorXilinx; vendor <= kVendorLattice; ++vendor) {
+    c_.controlPage->AddPage(buildComPortPage(c_.controlPage), tr(kComPortTitle), true);
+    c_.methods.resize(methodTable().size());
+    vendors_ = vendorPages();
+    c_.methodBooks.assign(vendors_.size() + 1, nullptr);
+    for (std::size_t vendor = 0; vendor < vendors_.size(); ++vendor) {
         c_.controlPage->AddPage(
-            buildVendorPage(c_.controlPage, kVendorNames[vendor], kVendorTitles[vendor], vendor),
-            tr(kVendorTitles[vendor]), false);
+            buildVendorPage(c_.controlPage, vendors_[vendor], static_cast<int>(vendor) + 1),
+            tr(vendors_[vendor].title.c_str()), false);
     }
+    const auto optionOf = [this](MethodId id) {
+        const int index = fennick::methodIndex(id);
+        return index < 0 ? nullptr : c_.methods[static_cast<std::size_t>(index)].option;
+    };
+    const auto eraseOf = [this](MethodId id) {
+        const int index = fennick::methodIndex(id);
+        return index < 0 ? nullptr : c_.methods[static_cast<std::size_t>(index)].erase;
+    };
+    c_.xsvfDownloadMode = optionOf(MethodId::Xsvf);
+    c_.xilinxSpiType = optionOf(MethodId::SpiFlash);
+    c_.xspiErase = eraseOf(MethodId::SpiFlash);
+    c_.alteraConfDevice = optionOf(MethodId::Epcs);
+    c_.epcsErase = eraseOf(MethodId::Epcs);
     // At least 600 x 320, and more where a page's controls need it (fonts differ from
     // system to system; a clipped label is worse than a wider window).
     const wxSize best = c_.controlPage->GetBestSize();
@@ -241,24 +248,26 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
     return page;
 }
 
-wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const char* name, const char*,
-                                        int vendor) {
-    auto* page =
-        new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
+wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vendor,
+                                        int vendorNumber) {
+    auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
+                             wxTAB_TRAVERSAL, vendor.panelName);
+    // The XILINX and ALTERA notebooks have always had fixed-width tabs, XILINX's on
+    // several lines.
     long style = 0;
-    if (vendor == kVendorXilinx) {
+    if (vendor.title == "XILINX") {
         style = wxNB_FIXEDWIDTH | wxNB_MULTILINE;
-    } else if (vendor == kVendorAltera) {
+    } else if (vendor.title == "ALTERA") {
         style = wxNB_FIXEDWIDTH;
     }
     auto* methods = new wxNotebook(page, NewControlId(), wxDefaultPosition, wxDefaultSize, style,
-                                   kMethodBookNames[vendor]);
-    c_.methodBooks[vendor] = methods;
-    for (int method = 0; method < kMethodPageCount; ++method) {
-        if (kMethodPages[method].vendorPage == vendor) {
-            methods->AddPage(buildMethodPage(methods, method), tr(kMethodPages[method].title),
-                             kMethodPages[method].pageNumber == 0);
-        }
+                                   vendor.bookName);
+    c_.methodBooks[static_cast<std::size_t>(vendorNumber)] = methods;
+    bool first = true;
+    for (const MethodRow* row : methodsOfVendor(vendor.title)) {
+        methods->AddPage(buildMethodPage(methods, fennick::methodIndex(row->id)),
+                         tr(row->methodTitle), first);
+        first = false;
     }
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(methods, 1, wxALL | wxEXPAND, 4);
@@ -267,8 +276,9 @@ wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const char* name, cons
 }
 
 wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
-    const MethodPageLayout& layout = kMethodPages[method];
-    MethodPage& page = c_.methods[method];
+    const MethodRow& row = *methodAt(method);
+    const MethodPageText& layout = row.page;
+    MethodPage& page = c_.methods[static_cast<std::size_t>(method)];
     page.panel = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
                              wxTAB_TRAVERSAL, layout.panelName);
     wxPanel* panel = page.panel;
@@ -284,44 +294,35 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     box->Add(fileRow, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
 
-    auto optionRow = [&](const char* label, const char* labelName) {
-        auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(newText(panel, label, labelName), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-        box->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
-        return row;
-    };
-    switch (method) {
-        case 0: {
-            auto* row = optionRow("Download Mode", "ID_STATICTEXT10");
-            c_.xsvfDownloadMode =
-                newChoice(panel, "ID_XSVFDOWNLOADMODE", 200, {"SHORT BUFFER", "LONG BUFFER"});
-            c_.xsvfDownloadMode->SetSelection(0);
-            row->Add(c_.xsvfDownloadMode, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-            break;
+    // The option row: the method's modes, or its ROM types, and its ERASE button.
+    if (layout.optionLabel != nullptr && layout.optionLabel[0] != '\0') {
+        auto* option = new wxBoxSizer(wxHORIZONTAL);
+        option->Add(newText(panel, layout.optionLabel, layout.optionLabelName), 0,
+                    wxALL | wxALIGN_CENTER_VERTICAL, 5);
+        std::vector<std::string> items;
+        int selected = 0;
+        if (!row.modes.empty()) {
+            for (const MethodMode& mode : row.modes) {
+                items.emplace_back(mode.label);
+            }
+            selected = row.defaultMode;
+        } else {
+            const std::vector<int> types = romChoices(row.rom);
+            for (std::size_t i = 0; i < types.size(); ++i) {
+                items.push_back(romChoiceLabel(types[i]));
+                if (types[i] == defaultRomType(row.rom)) {
+                    selected = static_cast<int>(i);
+                }
+            }
         }
-        case 1: {
-            auto* row = optionRow("SPI FlashROM TYPE", "ID_STATICTEXT20");
-            c_.xilinxSpiType =
-                newChoice(panel, "ID_XILINXSPITYPE", 110,
-                          {"M25P05", "M25P10", "M25P20", "M25P40", "M25P80", "M25P16", "M25P32"});
-            c_.xilinxSpiType->SetSelection(4);
-            row->Add(c_.xilinxSpiType, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-            c_.xspiErase = newButton(panel, "ERASE", "ID_XSPIERASE");
-            row->Add(c_.xspiErase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-            break;
+        page.option = newChoice(panel, layout.optionChoiceName, layout.optionChoiceWidth, items);
+        page.option->SetSelection(selected);
+        option->Add(page.option, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+        if (layout.eraseName != nullptr) {
+            page.erase = newButton(panel, "ERASE", layout.eraseName);
+            option->Add(page.erase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
         }
-        case 4: {
-            auto* row = optionRow("EPCS FlashROM TYPE", "ID_STATICTEXT21");
-            c_.alteraConfDevice = newChoice(panel, "ID_ALTERACONFDEVICE", 110,
-                                            {"EPCS1  ", "EPCS4", "EPCS16", "EPCS64", "EPCS128"});
-            c_.alteraConfDevice->SetSelection(1);
-            row->Add(c_.alteraConfDevice, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-            c_.epcsErase = newButton(panel, "ERASE", "ID_EPCSERASE");
-            row->Add(c_.epcsErase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-            break;
-        }
-        default:
-            break;
+        box->Add(option, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
     }
 
     page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 60),
@@ -415,7 +416,7 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
     titleBox->Add(subtitle, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_HORIZONTAL, 4);
     auto* release = new wxBoxSizer(wxHORIZONTAL);
     release->Add(newText(title, "Release", "ID_STATICTEXT5"), 0, wxALL, 3);
-    release->Add(newText(title, "1.1", "ID_STATICTEXT6"), 0, wxALL, 3);
+    release->Add(newText(title, FENNICK_VERSION, "ID_STATICTEXT6"), 0, wxALL, 3);
     titleBox->Add(release, 0, wxALIGN_CENTER_HORIZONTAL);
     title->SetSizer(titleBox);
     column->Add(title, 0, wxBOTTOM | wxEXPAND, 4);
@@ -474,22 +475,27 @@ int FennickDialog::vendorPage() const {
 
 int FennickDialog::methodPage() const {
     const int vendor = vendorPage();
-    if (vendor < kVendorXilinx || vendor > kVendorLattice) {
+    if (vendor < 1 || vendor >= static_cast<int>(c_.methodBooks.size())) {
         return 0;
     }
-    return c_.methodBooks[vendor]->GetSelection();
+    return c_.methodBooks[static_cast<std::size_t>(vendor)]->GetSelection();
+}
+
+const MethodRow* FennickDialog::methodOfPage(int vendorPage, int methodPage) const {
+    if (vendorPage < 1 || vendorPage > static_cast<int>(vendors_.size())) {
+        return nullptr;
+    }
+    const std::vector<const MethodRow*> rows =
+        methodsOfVendor(vendors_[static_cast<std::size_t>(vendorPage - 1)].title);
+    if (methodPage < 0 || methodPage >= static_cast<int>(rows.size())) {
+        return nullptr;
+    }
+    return rows[static_cast<std::size_t>(methodPage)];
 }
 
 int FennickDialog::methodIndex() const {
-    const int vendor = vendorPage();
-    if (vendor < kVendorXilinx || vendor > kVendorLattice) {
-        return -1;
-    }
-    const int page = methodPage();
-    if (page < 0 || page >= kMethodPagesOfVendor[vendor]) {
-        return -1;
-    }
-    return kFirstMethodOfVendor[vendor] + page;
+    const MethodRow* row = methodOfPage(vendorPage(), methodPage());
+    return row == nullptr ? -1 : fennick::methodIndex(row->id);
 }
 
 wxString FennickDialog::vendorTitle() const {
@@ -500,10 +506,10 @@ wxString FennickDialog::vendorTitle() const {
 wxString FennickDialog::methodTitle() const {
     const int vendor = vendorPage();
     const int page = methodPage();
-    if (vendor < kVendorXilinx || vendor > kVendorLattice || page == wxNOT_FOUND) {
+    if (vendor < 1 || vendor >= static_cast<int>(c_.methodBooks.size()) || page == wxNOT_FOUND) {
         return wxString();
     }
-    return c_.methodBooks[vendor]->GetPageText(page);
+    return c_.methodBooks[static_cast<std::size_t>(vendor)]->GetPageText(page);
 }
 
 void FennickDialog::showPinout(int vendorPage, int methodPage) {
@@ -514,9 +520,10 @@ void FennickDialog::showPinout(int vendorPage, int methodPage) {
     }
     c_.connector->Show();
     leftColumn_->Layout();
+    const MethodRow* row = methodOfPage(vendorPage, methodPage);
     for (int pin = 1; pin <= PinoutTable::kPins; ++pin) {
-        c_.pinLabels[pin - 1]->ChangeValue(
-            toWx(PinoutTable::labelText(pin, PinoutTable::signal(vendorPage, methodPage, pin))));
+        const char* signal = row != nullptr ? row->pins[static_cast<std::size_t>(pin - 1)] : "";
+        c_.pinLabels[pin - 1]->ChangeValue(toWx(PinoutTable::labelText(pin, signal)));
     }
     leftColumn_->Layout();
 }
@@ -550,12 +557,13 @@ void FennickDialog::onPageChanged(wxBookCtrlEvent& event) {
 
 void FennickDialog::updatePageTargets() {
     const int method = methodIndex();
-    log_.setInfoBox(method < 0 ? nullptr : c_.methods[method].info);
+    log_.setInfoBox(method < 0 ? nullptr : c_.methods[static_cast<std::size_t>(method)].info);
     showPinout(vendorPage(), methodPage());
 }
 
 void FennickDialog::onAbout(wxCommandEvent&) {
-    wxMessageBox(tr("Fennick"), tr("Welcome to..."), wxOK | wxCENTRE, this);
+    wxMessageBox(tr("Fennick") + "\n" + tr("Release") + " " + FENNICK_VERSION, tr("Welcome to..."),
+                 wxOK | wxCENTRE, this);
 }
 
 void FennickDialog::onQuit(wxCommandEvent&) {

@@ -3,13 +3,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include "app/LogManager.h"
 #include "app/WorkerWindow.h"
+#include "jobs/MethodTable.h"
 
 class wxButton;
 class wxChoice;
@@ -34,11 +35,7 @@ class DownloadControls;
 // connector view, the status column and the log.
 class FennickDialog : public wxDialog, public WorkerWindow {
   public:
-    static constexpr int kMethodCount = 7;
     static constexpr int kVendorComPort = 0;
-    static constexpr int kVendorXilinx = 1;
-    static constexpr int kVendorAltera = 2;
-    static constexpr int kVendorLattice = 3;
 
     // One method page and its controls.
     struct MethodPage {
@@ -47,13 +44,15 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         wxButton* select = nullptr;
         wxTextCtrl* info = nullptr;
         wxStaticText* description = nullptr;
+        wxChoice* option = nullptr;  // the mode or ROM choice, for methods that have one
+        wxButton* erase = nullptr;   // ERASE, for methods that erase
     };
 
     // The controls the handlers of the pages work with.
     struct Controls {
         wxNotebook* controlPage = nullptr;  // ID_CONTROLPAGE
-        std::array<wxNotebook*, 4>
-            methodBooks{};  // [1..3]: ID_XILINXPAGE, IDALTERAPAGE, ID_LATTICEPAGE
+        // By vendor page number (index 0, the port page, has none): ID_XILINXPAGE, ...
+        std::vector<wxNotebook*> methodBooks;
         wxPanel* connector = nullptr;
         std::array<wxTextCtrl*, 10> pinLabels{};  // pins 1-10
         wxStaticBitmap* boardPicture = nullptr;
@@ -68,7 +67,8 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         wxButton* portCheck = nullptr;
         wxTextCtrl* openPortName = nullptr;
 
-        std::array<MethodPage, kMethodCount> methods{};
+        std::vector<MethodPage> methods;  // by method index (position in the method table)
+        // The option controls of the pages that have always had them.
         wxChoice* xsvfDownloadMode = nullptr;
         wxChoice* xilinxSpiType = nullptr;
         wxButton* xspiErase = nullptr;
@@ -98,8 +98,10 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     // notebook (0 for COM PORT, -1 when the notebook has no selected page).
     int vendorPage() const;
     int methodPage() const;
-    // The method index 0-6 of the page shown, or -1 (COM PORT, no page).
+    // The method index of the page shown, or -1 (COM PORT, no page).
     int methodIndex() const;
+    // The method of vendor page v, method page m, or null.
+    const MethodRow* methodOfPage(int vendorPage, int methodPage) const;
     wxString vendorTitle() const;
     wxString methodTitle() const;
 
@@ -121,7 +123,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
   private:
     void buildControls();
     wxPanel* buildComPortPage(wxWindow* parent);
-    wxPanel* buildVendorPage(wxNotebook* book, const char* name, const char* title, int vendor);
+    wxPanel* buildVendorPage(wxNotebook* book, const VendorPage& vendor, int vendorNumber);
     wxPanel* buildMethodPage(wxNotebook* book, int method);
     wxPanel* buildConnector(wxWindow* parent);
     wxPanel* buildStatusColumn(wxWindow* parent, wxSizer* column);
@@ -138,7 +140,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
 
     wxBitmap logo_;
     LogManager log_;
-    wxTimer timer_;
+    std::vector<VendorPage> vendors_;
     Controls c_;
     wxSizer* leftColumn_ = nullptr;
     std::unique_ptr<wxFileDialog> fileDialog_;

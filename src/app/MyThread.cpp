@@ -5,7 +5,6 @@
 #include <wx/utils.h>
 
 #include "app/WorkerWindow.h"
-#include "jobs/JobCodes.h"
 #include "jobs/PortCommands.h"
 
 namespace fennick {
@@ -148,7 +147,7 @@ void MyThread::download() {
     request.fileName = request_.argument;
     request.mode = request_.mode;
     request.romType = request_.romType;
-    outcome_ = job_.download(request, PortErrorPolicy::ContinueJob);
+    result_ = job_.download(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished();
 }
 
@@ -160,7 +159,7 @@ void MyThread::erase() {
     request.method = request_.method;
     request.mode = request_.mode;
     request.romType = request_.romType;
-    outcome_ = job_.erase(request, PortErrorPolicy::ContinueJob);
+    result_ = job_.erase(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished();
 }
 

@@ -20,9 +20,9 @@ struct WorkerRequest {
     std::string argument;    // check: the port name; download: the programming file
     std::string vendorText;  // download / erase: vendor page title
     std::string methodText;  // download / erase: method page title
-    int method = 0;          // method index 0-6
-    int mode = 0;            // first job argument
-    int romType = 0;         // second job argument
+    MethodId method = MethodId::Xsvf;
+    int mode = 0;     // first job argument
+    int romType = 0;  // second job argument
 };
 
 // The worker thread: every action that touches the adapter runs here, one command at a
@@ -62,7 +62,7 @@ class MyThread : public wxThread {
     int lastPostedCommand() const { return lastPosted_; }
 
     // How the last download or erase ended; read it once the worker is idle.
-    const JobOutcome& lastOutcome() const { return outcome_; }
+    const JobResult& lastResult() const { return result_; }
 
     // Asks a running download or erase to stop (any thread).
     void requestStop();
@@ -89,7 +89,7 @@ class MyThread : public wxThread {
     std::atomic<bool> busy_{false};
     bool quit_ = false;  // worker thread only
     WorkerRequest request_;
-    JobOutcome outcome_;  // written by the worker before it clears busy
+    JobResult result_;  // written by the worker before it clears busy
     int lastPosted_ = kNoCommand;
     bool started_ = false;
     bool joined_ = false;

@@ -5,55 +5,12 @@
 #include <cctype>
 #include <optional>
 
-#include "jobs/JobCodes.h"
-#include "jobs/MethodTitles.h"
+#include "jobs/MethodTable.h"
 #include "link/RomTypes.h"
 
 namespace fennick::cli {
 
 namespace {
-
-enum class RomKind { None, SpiFlash, Epcs };
-
-struct MethodRow {
-    const char* name;
-    int method;
-    int letter;  // the command letter of the bulk protocol, 0 when the method has none
-    RomKind rom;
-    const char* files;
-    const char* example;
-};
-
-constexpr int kLetterSpi = 'I';
-constexpr int kLetterSlaveSerial = 'H';
-constexpr int kLetterEpcs = 'L';
-constexpr int kLetterPassiveSerial = 'M';
-
-constexpr std::array<MethodRow, 7> kMethods{{
-    {"xsvf", job::kXsvf, 0, RomKind::None, ".xsvf",
-     "fennick-cli --port ttyACM0 --method xsvf --mode long design.xsvf"},
-    {"spi", job::kSpiFlash, kLetterSpi, RomKind::SpiFlash, ".mcs",
-     "fennick-cli --port ttyACM0 --method spi --rom M25P16 design.mcs"},
-    {"slave-serial", job::kSlaveSerial, kLetterSlaveSerial, RomKind::None, ".bit",
-     "fennick-cli --port ttyACM0 --method slave-serial design.bit"},
-    {"jrunner", job::kJtagConfiguration, 0, RomKind::None, ".cdf (naming .rbf files)",
-     "fennick-cli --port ttyACM0 --method jrunner chain.cdf"},
-    {"srunner", job::kEpcs, kLetterEpcs, RomKind::Epcs, ".pof .rpd .hex .hexout",
-     "fennick-cli --port ttyACM0 --method srunner --rom EPCS16 design.pof"},
-    {"microblaster", job::kPassiveSerial, kLetterPassiveSerial, RomKind::None, ".rbf",
-     "fennick-cli --port ttyACM0 --method microblaster design.rbf"},
-    {"vme", job::kVme, 0, RomKind::None, ".vme",
-     "fennick-cli --port ttyACM0 --method vme design.vme"},
-}};
-
-const MethodRow* findMethod(const std::string& name) {
-    for (const MethodRow& row : kMethods) {
-        if (name == row.name) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -61,20 +18,55 @@ std::string upper(std::string text) {
     return text;
 }
 
-RomKind romKindOf(int romType) {
-    if (romType >= kFirstSpiRom && romType <= kLastSpiRom) {
-        return RomKind::SpiFlash;
+std::string romNames(RomFamily family) {
+    std::string names;
+    for (const int type : romChoices(family)) {
+        names += (names.empty() ? "" : "|") + romName(type);
     }
-    if (romType >= kFirstEpcsRom && romType <= kLastEpcsRom) {
-        return RomKind::Epcs;
-    }
-    return RomKind::None;
+    return names;
 }
 
-std::string romNames(int first, int last) {
+// "spi and srunner": the methods that have something, for usage errors.
+template <typename Predicate>
+std::string methodsThat(Predicate has) {
+    std::vector<std::string> names;
+    for (const MethodRow& row : methodTable()) {
+        if (has(row)) {
+            names.push_back(row.cliName);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+bool hasModes(const MethodRow& row) {
+    return !row.modes.empty();
+}
+bool hasRom(const MethodRow& row) {
+    return row.rom != RomFamily::None;
+}
+bool erases(const MethodRow& row) {
+    return static_cast<bool>(row.erase);
+}
+
+std::string modeNames(const MethodRow& row) {
     std::string names;
-    for (int type = first; type <= last; ++type) {
-        names += (names.empty() ? "" : "|") + romName(type);
+    for (const MethodMode& mode : row.modes) {
+        names += (names.empty() ? "" : "|") + std::string(mode.cliName);
+    }
+    return names;
+}
+
+std::string modeNamesInWords(const MethodRow& row) {
+    std::string names;
+    for (std::size_t i = 0; i < row.modes.size(); ++i) {
+        names += (i == 0                      ? ""
+                  : i + 1 == row.modes.size() ? " or "
+                                              : ", ") +
+                 std::string(row.modes[i].cliName);
     }
     return names;
 }
@@ -182,52 +174,51 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (!method) {
         return fail("missing --method");
     }
-    const MethodRow* row = findMethod(*method);
+    const MethodRow* row = findMethodByCliName(*method);
     if (row == nullptr) {
         return fail("unknown method '" + *method + "'");
     }
     if (!port) {
         return fail("missing --port");
     }
-    request.methodName = row->name;
-    request.method = row->method;
+    request.methodName = row->cliName;
+    request.method = row->id;
     request.port = *port;
-    request.mode = row->letter;
+    request.mode = jobModeValue(*row, row->defaultMode);
 
     if (mode) {
-        if (row->method != job::kXsvf) {
-            return fail("--mode applies to --method xsvf only");
+        if (!hasModes(*row)) {
+            return fail("--mode applies to --method " + methodsThat(hasModes) + " only");
         }
-        if (*mode != "short" && *mode != "long") {
-            return fail("unknown mode '" + *mode + "' (short or long)");
+        bool known = false;
+        for (std::size_t i = 0; i < row->modes.size(); ++i) {
+            if (*mode == row->modes[i].cliName) {
+                request.mode = row->modes[i].value;
+                known = true;
+            }
         }
-    }
-    if (row->method == job::kXsvf) {
-        request.mode = (mode && *mode == "long") ? job::kLongBuffer : job::kShortBuffer;
+        if (!known) {
+            return fail("unknown mode '" + *mode + "' (" + modeNamesInWords(*row) + ")");
+        }
     }
 
-    if (row->rom == RomKind::SpiFlash) {
-        request.romType = kDefaultSpiRom;
-    } else if (row->rom == RomKind::Epcs) {
-        request.romType = kDefaultEpcsRom;
-    }
+    request.romType = defaultRomType(row->rom);
     if (rom) {
-        if (row->rom == RomKind::None) {
-            return fail("--rom applies to --method spi and srunner only");
+        if (!hasRom(*row)) {
+            return fail("--rom applies to --method " + methodsThat(hasRom) + " only");
         }
         const int type = romTypeByName(upper(*rom), kNoRom);
-        if (type == kNoRom || romKindOf(type) != row->rom) {
-            const std::string valid = row->rom == RomKind::SpiFlash
-                                          ? romNames(kFirstSpiRom, kLastSpiRom)
-                                          : romNames(kFirstEpcsRom, kLastEpcsRom);
-            return fail("ROM '" + *rom + "' is not one of method " + row->name + ": " + valid);
+        const std::vector<int> choices = romChoices(row->rom);
+        if (type == kNoRom || std::find(choices.begin(), choices.end(), type) == choices.end()) {
+            return fail("ROM '" + *rom + "' is not one of method " + row->cliName + ": " +
+                        romNames(row->rom));
         }
         request.romType = type;
     }
 
     if (erase) {
-        if (row->rom == RomKind::None) {
-            return fail("--erase applies to --method spi and srunner only");
+        if (!erases(*row)) {
+            return fail("--erase applies to --method " + methodsThat(erases) + " only");
         }
         if (!files.empty()) {
             return fail("--erase takes no FILE");
@@ -249,7 +240,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-    return "Usage: fennick-cli --port PORT --method METHOD [--mode short|long] [--rom NAME] "
+    return "Usage: fennick-cli --port PORT --method METHOD [--mode MODE] [--rom NAME] "
            "[--erase] [FILE]\n"
            "       fennick-cli --list-ports\n"
            "       fennick-cli --check-port NAME\n"
@@ -261,41 +252,61 @@ std::string helpText() {
         "fennick-cli - program FPGAs, CPLDs and configuration flashes through the Fennick "
         "USB adapter\n\n" +
         usageText() + "\nMethods (METHOD, the page it stands for, the files it reads):\n";
-    for (const MethodRow& row : kMethods) {
-        std::string name = row.name;
-        name.resize(14, ' ');
-        std::string page = vendorTitle(row.method) + " " + methodTitle(row.method);
-        page.resize(36, ' ');
-        text += "  " + name + page + row.files + "\n";
+    for (const MethodRow& row : methodTable()) {
+        std::string name = row.cliName;
+        name.resize(std::max<std::size_t>(name.size() + 1, 14), ' ');
+        std::string page = std::string(row.vendorTitle) + " " + row.methodTitle;
+        page.resize(std::max<std::size_t>(page.size() + 1, 36), ' ');
+        text += "  " + name + page + row.cliFiles + "\n";
     }
     text +=
         "\nOptions:\n"
         "  --port PORT        the adapter's port: a device path (/dev/ttyACM0), a name\n"
         "                     under /dev (ttyACM0), or SIM for the built-in simulated "
         "adapter\n"
-        "  --method METHOD    one of the methods above\n"
-        "  --mode short|long  xsvf only: SHORT BUFFER (default, the adapter plays the\n"
-        "                     file) or LONG BUFFER (played here, pin by pin)\n"
-        "  --rom NAME         spi: " +
-        romNames(kFirstSpiRom, kLastSpiRom) + " (default " + romName(kDefaultSpiRom) +
-        ")\n"
-        "                     srunner: " +
-        romNames(kFirstEpcsRom, kLastEpcsRom) + " (default " + romName(kDefaultEpcsRom) +
-        ")\n"
-        "  --erase            spi, srunner: erase the flash only (no FILE)\n"
-        "  --list-ports       scan /dev/ttyACM0 to /dev/ttyACM99 for the adapter\n"
-        "  --check-port NAME  open and close a port once: GOOD or BAD\n"
-        "\nOutput: the information text on standard output, the time-stamped log on\n"
-        "standard error, ending with \"Result: N\" (the job's result code).\n"
-        "Exit status: 0 success, 1 the job failed, 2 usage error.\n"
-        "\nExamples:\n";
-    for (const MethodRow& row : kMethods) {
-        text += "  " + std::string(row.example) + "\n";
+        "  --method METHOD    one of the methods above\n";
+    for (const MethodRow& row : methodTable()) {
+        if (row.modes.empty()) {
+            continue;
+        }
+        std::string line = "  --mode " + modeNames(row);
+        line.resize(std::max<std::size_t>(line.size() + 1, 21), ' ');
+        text += line + row.cliName + " only:";
+        for (std::size_t i = 0; i < row.modes.size(); ++i) {
+            text += std::string(i == 0 ? " " : ", ") + row.modes[i].cliName + " = " +
+                    row.modes[i].label +
+                    (static_cast<int>(i) == row.defaultMode ? " (default)" : "");
+        }
+        text += "\n";
     }
-    text +=
-        "  fennick-cli --port ttyACM0 --method spi --rom M25P80 --erase\n"
-        "  fennick-cli --port ttyACM0 --method srunner --rom EPCS4 --erase\n"
-        "  fennick-cli --port SIM --method vme design.vme\n";
+    bool firstRom = true;
+    for (const MethodRow& row : methodTable()) {
+        if (row.rom == RomFamily::None) {
+            continue;
+        }
+        text += std::string(firstRom ? "  --rom NAME         " : "                     ") +
+                row.cliName + ": " + romNames(row.rom) + " (default " +
+                romName(defaultRomType(row.rom)) + ")\n";
+        firstRom = false;
+    }
+    text += "  --erase            " + methodsThat(erases) +
+            ": erase the flash only (no FILE)\n"
+            "  --list-ports       scan /dev/ttyACM0 to /dev/ttyACM99 for the adapter\n"
+            "  --check-port NAME  open and close a port once: GOOD or BAD\n"
+            "\nOutput: the information text on standard output, the time-stamped log on\n"
+            "standard error, ending with \"Result: N\" (the job's result code).\n"
+            "Exit status: 0 success, 1 the job failed, 2 usage error.\n"
+            "\nExamples:\n";
+    for (const MethodRow& row : methodTable()) {
+        text += "  " + std::string(row.cliExample) + "\n";
+    }
+    for (const MethodRow& row : methodTable()) {
+        if (row.erase) {
+            text += "  fennick-cli --port ttyACM0 --method " + std::string(row.cliName) +
+                    " --rom " + romName(defaultRomType(row.rom)) + " --erase\n";
+        }
+    }
+    text += "  fennick-cli --port SIM --method vme design.vme\n";
     return text;
 }
 

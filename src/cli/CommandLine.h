@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/MethodTable.h"
+
 namespace fennick::cli {
 
 // One run of fennick-cli as the command line asks for it.
@@ -12,8 +14,8 @@ struct CliRequest {
     Action action = Action::Help;
     std::string port;        // --port (Download, Erase) or the name of --check-port
     std::string methodName;  // as given: "spi"
-    int method = -1;         // method index 0-6
-    int mode = 0;            // XSVF download mode or the command letter of the method
+    MethodId method = MethodId::Xsvf;
+    int mode = 0;  // XSVF download mode or the command letter of the method
     int romType = 0;
     std::string file;
 };

@@ -4,20 +4,17 @@
 
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/CommandLine.h"
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
-#include "jobs/MethodTitles.h"
+#include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
 #include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
+#include "platform/StopFlag.h"
 #include "sim/SimulatedPort.h"
 
 #ifndef FENNICK_VERSION
@@ -31,15 +28,14 @@ using fennick::cli::CliRequest;
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr auto kStopPollInterval = std::chrono::milliseconds(20);
 
-// Set by SIGINT / SIGTERM. The handler may only touch a lock-free atomic; a watcher
-// thread passes the request on to the running job.
-std::atomic<int> gStopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+// The job's stop flag, set by SIGINT / SIGTERM and polled by the engine. A signal
+// handler may only touch a lock-free atomic, which the flag is.
+fennick::StopFlag gStop{0};
+static_assert(fennick::StopFlag::is_always_lock_free);
 
-extern "C" void onStopSignal(int signalNumber) {
-    gStopSignal.store(signalNumber);
+extern "C" void onStopSignal(int) {
+    gStop.store(1);
 }
 
 void installStopHandlers() {
@@ -58,45 +54,15 @@ void registerBuiltInPorts() {
     fennick::sim::registerSimulatedPort();
 }
 
-// Passes a stop signal on to the job for as long as the job runs. A request is repeated
-// each poll so that one arriving just before the engine starts (which clears the flag)
-// still reaches it.
-class StopWatcher {
-  public:
-    explicit StopWatcher(fennick::DownloadJob& job)
-        : thread_([this, &job] {
-              while (!done_.load()) {
-                  if (gStopSignal.load() != 0) {
-                      job.requestStop();
-                  }
-                  std::this_thread::sleep_for(kStopPollInterval);
-              }
-          }) {}
-    ~StopWatcher() {
-        done_.store(true);
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
 void printResult(int result) {
     std::fprintf(stderr, "Result: %d\n", result);
 }
 
 int runJob(const CliRequest& request) {
-    if (!fennick::DownloadJob::hasEngine(request.action == CliRequest::Action::Erase
-                                             ? (request.method == fennick::job::kEpcs
-                                                    ? fennick::job::kEraseEpcs
-                                                    : fennick::job::kEraseSpiFlash)
-                                             : request.method)) {
-        std::fprintf(stderr,
-                     "fennick-cli: method %s is not available: this build has no engine "
-                     "for %s:%s\n",
-                     request.methodName.c_str(), fennick::vendorTitle(request.method).c_str(),
-                     fennick::methodTitle(request.method).c_str());
+    const fennick::MethodRow* row = fennick::findMethod(request.method);
+    if (row == nullptr) {
+        std::fprintf(stderr, "fennick-cli: method %s is not available in this build\n",
+                     request.methodName.c_str());
         return kExitFailure;
     }
 
@@ -104,34 +70,31 @@ int runJob(const CliRequest& request) {
     installStopHandlers();
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
-    fennick::DownloadJob job(port, sink);
-    fennick::JobOutcome outcome;
-    {
-        StopWatcher watcher(job);
-        if (request.action == CliRequest::Action::Erase) {
-            fennick::EraseRequest erase;
-            erase.portName = request.port;
-            erase.vendorText = fennick::vendorTitle(request.method);
-            erase.methodText = fennick::methodTitle(request.method);
-            erase.method = request.method;
-            erase.mode = request.mode;
-            erase.romType = request.romType;
-            outcome = job.erase(erase, fennick::PortErrorPolicy::EndRun);
-        } else {
-            fennick::DownloadRequest download;
-            download.portName = request.port;
-            download.vendorText = fennick::vendorTitle(request.method);
-            download.methodText = fennick::methodTitle(request.method);
-            download.method = request.method;
-            download.fileName = request.file;
-            download.mode = request.mode;
-            download.romType = request.romType;
-            outcome = job.download(download, fennick::PortErrorPolicy::EndRun);
-        }
+    fennick::DownloadJob job(port, sink, &gStop);
+    fennick::JobResult result;
+    if (request.action == CliRequest::Action::Erase) {
+        fennick::EraseRequest erase;
+        erase.portName = request.port;
+        erase.vendorText = row->vendorTitle;
+        erase.methodText = row->methodTitle;
+        erase.method = request.method;
+        erase.mode = request.mode;
+        erase.romType = request.romType;
+        result = job.erase(erase, fennick::PortErrorPolicy::EndRun);
+    } else {
+        fennick::DownloadRequest download;
+        download.portName = request.port;
+        download.vendorText = row->vendorTitle;
+        download.methodText = row->methodTitle;
+        download.method = request.method;
+        download.fileName = request.file;
+        download.mode = request.mode;
+        download.romType = request.romType;
+        result = job.download(download, fennick::PortErrorPolicy::EndRun);
     }
     std::fflush(stdout);
-    printResult(outcome.result);
-    return outcome.succeeded ? kExitSuccess : kExitFailure;
+    printResult(result.code);
+    return result.succeeded() ? kExitSuccess : kExitFailure;
 }
 
 int listPorts() {

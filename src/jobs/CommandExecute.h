@@ -2,35 +2,33 @@
 
 #include <string>
 
+#include "jobs/JobResult.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
 
 namespace fennick {
 
-// Runs one programming job on the calling thread: creates the engine that the command
-// code names, hands it the port and the log sink, calls its entry and destroys it.
+// Runs one programming job on the calling thread: finds the method whose download or
+// erase-only job has the command code, hands its engine the port, the log sink and the
+// stop flag, and says how the job ended.
 class CommandExecute {
   public:
+    // `stop` is the job's stop flag, set by the front end and polled by the engine; it is
+    // cleared by whoever starts the job. Without one the runner keeps a flag of its own,
+    // cleared when run() starts and set by requestStop().
     CommandExecute(SerialPort* port, std::string fileName, int code, int mode, int romType,
-                   LogSink* log);
+                   LogSink* log, StopFlag* stop = nullptr);
 
-    // Runs the job and returns the engine's result (job::kNoEngine when this build has no
-    // engine for the code). Clears the stop flag first.
-    int run();
-
-    // The window ignores the result: Entry runs the job and always answers 0.
-    int Entry() {
-        (void)run();
-        return 0;
-    }
+    // Runs the job. A code that no method has runs nothing (outcome failed, code
+    // kNoEngine). A job that was asked to stop ends as stopped, whatever its code.
+    JobResult run();
 
     // Safe from any thread while run() is under way.
-    void requestStop() { stop_.store(1); }
-    StopFlag* stopFlag() { return &stop_; }
+    void requestStop() { stop_->store(1); }
 
-    // True when this build has an engine for the code.
-    static bool hasEngine(int code);
+    // The code of a job that no method runs.
+    static constexpr int kNoEngine = -1000;
 
   private:
     SerialPort* port_;
@@ -39,7 +37,9 @@ class CommandExecute {
     int code_;
     int mode_;
     int romType_;
-    StopFlag stop_{0};
+    StopFlag ownStop_{0};
+    StopFlag* stop_;
+    bool ownsStop_;
 };
 
 }  // namespace fennick

@@ -4,9 +4,6 @@
 #include <system_error>
 
 #include "jobs/CommandExecute.h"
-#include "jobs/JobCodes.h"
-#include "jobs/JobVerdictSink.h"
-#include "xilinx/XsvfTransport.h"
 
 namespace fennick {
 
@@ -32,32 +29,26 @@ bool checkFile(const std::string& name, LogSink& log) {
     return false;
 }
 
-void reportMissingEngine(LogSink& log, const std::string& vendorText,
-                         const std::string& methodText) {
+JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
+                              const std::string& methodText) {
     log.writeLog("This build of Fennick has no engine for [" + vendorText + ":" + methodText +
                      "]; nothing was run.",
                  true);
+    return JobResult::with(JobResult::Outcome::Failed, CommandExecute::kNoEngine, "no engine");
 }
 
 }  // namespace
 
-DownloadJob::DownloadJob(SerialPort& port, LogSink& log) : port_(port), log_(log) {}
+DownloadJob::DownloadJob(SerialPort& port, LogSink& log, StopFlag* stop)
+    : port_(port),
+      log_(log),
+      stop_(stop != nullptr ? stop : &ownStop_),
+      ownsStop_(stop == nullptr) {}
 
-bool DownloadJob::hasEngine(int code) {
-    return CommandExecute::hasEngine(code);
-}
-
-void DownloadJob::requestStop() {
-    stop_.store(1);
-    stopSeen_.store(true);
-    std::lock_guard<std::mutex> lock(currentMutex_);
-    if (current_ != nullptr) {
-        current_->requestStop();
+void DownloadJob::startJob() {
+    if (ownsStop_) {
+        stop_->store(0);
     }
-}
-
-bool DownloadJob::stopRequested() const {
-    return stopSeen_.load();
 }
 
 bool DownloadJob::openPort(const std::string& portName) {
@@ -70,108 +61,66 @@ void DownloadJob::closePort() {
     }
 }
 
-int DownloadJob::runEngine(int code, const std::string& fileName, int mode, int romType,
-                           LogSink& sink) {
-    if (code == job::kXsvf) {
-        // Called directly, with this job's stop flag, so that its result can be reported.
-        // The player's end-of-run console lines are not shown: standard output carries the
-        // information box on the command line, and the window has no console.
-        return runXsvfJob(&port_, fileName, mode, &sink, &stop_, nullptr);
-    }
-    CommandExecute runner(&port_, fileName, code, mode, romType, &sink);
-    {
-        std::lock_guard<std::mutex> lock(currentMutex_);
-        current_ = &runner;
-    }
-    const int result = runner.run();
-    {
-        std::lock_guard<std::mutex> lock(currentMutex_);
-        current_ = nullptr;
-    }
-    return result;
-}
-
-JobOutcome DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy) {
-    JobOutcome outcome;
+JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy) {
     log_.writeLog("Start download. [" + request.vendorText + ":" + request.methodText + "]", true);
-    stop_.store(0);
-    stopSeen_.store(false);
+    startJob();
 
-    if (!hasEngine(request.method)) {
-        reportMissingEngine(log_, request.vendorText, request.methodText);
-        outcome.stage = JobOutcome::Stage::EngineMissing;
-        outcome.result = job::kNoEngine;
-        return outcome;
+    const MethodRow* row = findMethod(request.method);
+    if (row == nullptr || !row->run) {
+        return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
     if (!checkFile(request.fileName, log_)) {
         log_.writeLog("File not found:" + request.fileName, true);
         log_.writeLog("ERROR:" + std::to_string(kFileMissingResult), true);
-        outcome.stage = JobOutcome::Stage::FileMissing;
-        outcome.result = kFileMissingResult;
-        return outcome;
+        return JobResult::with(JobResult::Outcome::FileRefused, kFileMissingResult,
+                               "file not found");
     }
 
     if (!openPort(request.portName)) {
         log_.writeLog(kComPortError, true);
         if (policy == PortErrorPolicy::EndRun) {
-            outcome.stage = JobOutcome::Stage::PortError;
-            outcome.result = kPortErrorResult;
-            return outcome;
+            return JobResult::with(JobResult::Outcome::PortError, kPortErrorResult,
+                                   "the port did not open");
         }
     }
     log_.writeLog(request.fileName, true);
 
-    JobVerdictSink verdict(log_);
-    const int result =
-        runEngine(request.method, request.fileName, request.mode, request.romType, verdict);
-    if (request.method == job::kXsvf && result != 0) {
-        log_.writeLog("ERROR:" + std::to_string(result), true);
+    CommandExecute runner(&port_, request.fileName, row->jobCode, request.mode, request.romType,
+                          &log_, stop_);
+    const JobResult result = runner.run();
+    if (row->logsErrorResult && result.code != 0) {
+        log_.writeLog("ERROR:" + std::to_string(result.code), true);
     }
     closePort();
-
-    outcome.stage = JobOutcome::Stage::Ran;
-    outcome.result = result;
-    outcome.stopped = stopSeen_.load();
-    outcome.succeeded = !outcome.stopped && verdict.succeeded(request.method, result);
-    return outcome;
+    return result;
 }
 
-JobOutcome DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy) {
-    JobOutcome outcome;
-    const bool epcs = request.method == job::kEpcs;
-    const int code = epcs ? job::kEraseEpcs : job::kEraseSpiFlash;
+JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy) {
+    const MethodRow* row = findMethod(request.method);
+    const bool epcs = row != nullptr && row->rom == RomFamily::Epcs;
     log_.writeLog(std::string(epcs ? "Erase EPCS FLASH ROM. [" : "Erase SPI FLASH ROM. [") +
                       request.vendorText + ":" + request.methodText + "]",
                   true);
-    stop_.store(0);
-    stopSeen_.store(false);
+    startJob();
 
-    if ((request.method != job::kSpiFlash && !epcs) || !hasEngine(code)) {
-        reportMissingEngine(log_, request.vendorText, request.methodText);
-        outcome.stage = JobOutcome::Stage::EngineMissing;
-        outcome.result = job::kNoEngine;
-        return outcome;
+    if (row == nullptr || !row->erase || row->eraseJobCode == 0) {
+        return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
     if (!openPort(request.portName)) {
         log_.writeLog(kComPortError, true);
         if (policy == PortErrorPolicy::EndRun) {
-            outcome.stage = JobOutcome::Stage::PortError;
-            outcome.result = kPortErrorResult;
-            return outcome;
+            return JobResult::with(JobResult::Outcome::PortError, kPortErrorResult,
+                                   "the port did not open");
         }
     }
 
-    JobVerdictSink verdict(log_);
-    const int result = runEngine(code, std::string(), request.mode, request.romType, verdict);
+    CommandExecute runner(&port_, std::string(), row->eraseJobCode, request.mode, request.romType,
+                          &log_, stop_);
+    const JobResult result = runner.run();
     closePort();
-
-    outcome.stage = JobOutcome::Stage::Ran;
-    outcome.result = result;
-    outcome.stopped = stopSeen_.load();
-    outcome.succeeded = !outcome.stopped && verdict.succeeded(code, result);
-    return outcome;
+    return result;
 }
 
 }  // namespace fennick

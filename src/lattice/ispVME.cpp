@@ -58,6 +58,7 @@ void ispVME::pauseMs(int milliseconds) {
 int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* log,
                       const StopFlag* stop) {
     attach(port, log);
+    passed_ = false;
     link_.sendStartCode();
     if (log_ != nullptr) {
         log_->clearInfo();
@@ -93,6 +94,7 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
         info("+=======+\n\n");
         return result;
     }
+    passed_ = true;
     info("+=======+\n");
     info("| PASS! |\n");
     info("+=======+\n\n");

@@ -45,6 +45,8 @@ class ispVME {
     // `port`, `log` and `stop` are borrowed; `log` and `stop` may be null.
     int runVmeJob(SerialPort* port, const std::string& fileName, LogSink* log,
                   const StopFlag* stop);
+    // True when the last runVmeJob ended with the PASS box.
+    bool passed() const { return passed_; }
 
     // The text of a result code ("pass", "verification fail", ...).
     static const char* resultText(int result);
@@ -211,6 +213,7 @@ class ispVME {
     std::vector<Pair> pairs_;
     std::vector<std::int32_t> pairBySecond_;  // first pair, in table order, per second bit
     std::int32_t firstMarkedPair_ = -1;
+    bool passed_ = false;
 };
 
 }  // namespace fennick

@@ -48,6 +48,13 @@ std::string romName(int romType) {
     return row != nullptr ? row->name : "";
 }
 
+std::string romChoiceLabel(int romType) {
+    if (romType == kFirstEpcsRom) {
+        return romName(romType) + "  ";
+    }
+    return romName(romType);
+}
+
 std::int32_t romSize(int romType) {
     const RomRow* row = findRom(romType);
     return row != nullptr ? row->size : kUnknownRomSize;

@@ -17,6 +17,9 @@ inline constexpr int kDefaultEpcsRom = 101;  // EPCS4
 
 // Display name ("M25P80"); empty for -1 and unknown types.
 std::string romName(int romType);
+// The item of the window's ROM choice list ("EPCS1  " carries two trailing spaces, as the
+// page has always shown it); empty for -1 and unknown types.
+std::string romChoiceLabel(int romType);
 // Size in bytes: 0 for -1, 65,536 for unknown types.
 std::int32_t romSize(int romType);
 // The byte sent at offset 6 of the start frame: 0xFF for -1, 0x00 for unknown types.

@@ -4,15 +4,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/PortNames.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/SerialPort.h"
 #include "sim/PtyServer.h"
 #include "sim/SimBoard.h"
 
 namespace fennick::sim {
-
-// The port name under which the front ends offer the built-in simulated adapter.
-inline constexpr const char* kSimulatedPortName = "SIM";
 
 // The built-in simulated adapter as a port: opening it starts a pty server for the board on
 // a thread of its own and opens the pty's slave side like any serial device, so the real

@@ -29,7 +29,7 @@ void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: fennick-sim [options]\n"
                  "Serves the simulated adapter on a pseudo-terminal and prints its path.\n\n"
-                 "  --chain SPEC        JTAG chain from TDI to TDO (default \"%s\")\n"
+                 "  --chain CHAIN       JTAG chain from TDI to TDO (default \"%s\")\n"
                  "                      %s\n"
                  "  --spi-flash TYPE    flash fitted for SPI-flash jobs: M25P05..M25P32 or auto\n"
                  "  --epcs TYPE         flash fitted for EPCS jobs: EPCS1..EPCS128 or auto\n"

@@ -7,41 +7,38 @@
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
 #include "app/WxText.h"
-#include "jobs/JobCodes.h"
 
 namespace fennick {
 
 DownloadControls::DownloadControls(FennickDialog& dialog) : dialog_(dialog) {
     const FennickDialog::Controls& c = dialog_.controls();
     c.download->Bind(wxEVT_BUTTON, &DownloadControls::onDownload, this);
-    c.xspiErase->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onErase(job::kSpiFlash); });
-    c.epcsErase->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onErase(job::kEpcs); });
-    c.alteraConfDevice->Bind(wxEVT_CHOICE, &DownloadControls::onEpcsTypeChosen, this);
+    for (std::size_t i = 0; i < c.methods.size(); ++i) {
+        const int method = static_cast<int>(i);
+        const FennickDialog::MethodPage& page = c.methods[i];
+        if (page.erase != nullptr) {
+            page.erase->Bind(wxEVT_BUTTON, [this, method](wxCommandEvent&) { onErase(method); });
+        }
+        const MethodRow* row = methodAt(method);
+        if (page.option != nullptr && row != nullptr && row->rom != RomFamily::None) {
+            page.option->Bind(wxEVT_CHOICE,
+                              [this, method](wxCommandEvent&) { onRomTypeChosen(method); });
+        }
+    }
     c.stop->Bind(wxEVT_BUTTON, &DownloadControls::onStop, this);
 }
 
-JobValues DownloadControls::jobValues(int method, int xsvfModePosition, int spiTypePosition,
-                                      int epcsTypePosition) {
-    switch (method) {
-        case job::kXsvf:
-            return {xsvfModePosition, 0};
-        case job::kSpiFlash:
-            return {kSpiLetter, spiTypePosition};
-        case job::kSlaveSerial:
-            return {kSlaveSerialLetter, 0};
-        case job::kEpcs:
-            return {kEpcsLetter, epcsTypePosition + kFirstEpcsRomType};
-        case job::kPassiveSerial:
-            return {kPassiveSerialLetter, 0};
-        default:
-            return {0, 0};
-    }
+JobValues DownloadControls::jobValues(const MethodRow& row, int optionPosition) {
+    return {jobModeValue(row, optionPosition), jobRomType(row, optionPosition)};
 }
 
 JobValues DownloadControls::currentJobValues(int method) const {
-    const FennickDialog::Controls& c = dialog_.controls();
-    return jobValues(method, c.xsvfDownloadMode->GetSelection(), c.xilinxSpiType->GetSelection(),
-                     c.alteraConfDevice->GetSelection());
+    const MethodRow* row = methodAt(method);
+    if (row == nullptr) {
+        return {};
+    }
+    const wxChoice* option = dialog_.controls().methods[static_cast<std::size_t>(method)].option;
+    return jobValues(*row, option != nullptr ? option->GetSelection() : 0);
 }
 
 void DownloadControls::onDownload(wxCommandEvent&) {
@@ -49,7 +46,8 @@ void DownloadControls::onDownload(wxCommandEvent&) {
         return;
     }
     const int method = dialog_.methodIndex();
-    if (method < 0) {
+    const MethodRow* row = methodAt(method);
+    if (row == nullptr) {
         return;
     }
     const FennickDialog::Controls& c = dialog_.controls();
@@ -58,8 +56,8 @@ void DownloadControls::onDownload(wxCommandEvent&) {
     request.portName = fromWx(c.openPortName->GetValue());
     request.vendorText = fromWx(dialog_.vendorTitle());
     request.methodText = fromWx(dialog_.methodTitle());
-    request.method = method;
-    request.argument = fromWx(c.methods[method].fileName->GetValue());
+    request.method = row->id;
+    request.argument = fromWx(c.methods[static_cast<std::size_t>(method)].fileName->GetValue());
     request.mode = values.mode;
     request.romType = values.romType;
     if (dialog_.worker().post(MyThread::kDownload, request)) {
@@ -68,7 +66,8 @@ void DownloadControls::onDownload(wxCommandEvent&) {
 }
 
 void DownloadControls::onErase(int method) {
-    if (dialog_.worker().isBusy()) {
+    const MethodRow* row = methodAt(method);
+    if (dialog_.worker().isBusy() || row == nullptr) {
         return;
     }
     // The worker writes the erase line ("Erase SPI FLASH ROM. [XILINX:SPI Direct]") and
@@ -78,7 +77,7 @@ void DownloadControls::onErase(int method) {
     request.portName = fromWx(dialog_.controls().openPortName->GetValue());
     request.vendorText = fromWx(dialog_.vendorTitle());
     request.methodText = fromWx(dialog_.methodTitle());
-    request.method = method;
+    request.method = row->id;
     request.mode = values.mode;
     request.romType = values.romType;
     if (dialog_.worker().post(MyThread::kErase, request)) {
@@ -86,11 +85,12 @@ void DownloadControls::onErase(int method) {
     }
 }
 
-void DownloadControls::onEpcsTypeChosen(wxCommandEvent&) {
+void DownloadControls::onRomTypeChosen(int method) {
     if (dialog_.worker().isBusy()) {
         return;
     }
-    dialog_.logManager().setInfoBox(dialog_.controls().methods[job::kEpcs].info);
+    dialog_.logManager().setInfoBox(
+        dialog_.controls().methods[static_cast<std::size_t>(method)].info);
 }
 
 void DownloadControls::onStop(wxCommandEvent&) {

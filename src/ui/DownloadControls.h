@@ -2,6 +2,8 @@
 
 #include <wx/event.h>
 
+#include "jobs/MethodTable.h"
+
 namespace fennick {
 
 class FennickDialog;
@@ -13,20 +15,14 @@ struct JobValues {
     int romType = 0;
 };
 
-// DOWNLOAD, the two ERASE buttons, the EPCS type choice and STOP.
+// DOWNLOAD, the ERASE buttons, the ROM type choices and STOP.
 class DownloadControls {
   public:
-    static constexpr int kSpiLetter = 'I';
-    static constexpr int kSlaveSerialLetter = 'H';
-    static constexpr int kEpcsLetter = 'L';
-    static constexpr int kPassiveSerialLetter = 'M';
-    static constexpr int kFirstEpcsRomType = 100;
-
     explicit DownloadControls(FennickDialog& dialog);
 
-    // The job values of method index 0-6, from the positions of the page choices.
-    static JobValues jobValues(int method, int xsvfModePosition, int spiTypePosition,
-                               int epcsTypePosition);
+    // The job values of a method from the position chosen in its page's option choice
+    // (its mode or its ROM type; ignored for pages without one).
+    static JobValues jobValues(const MethodRow& row, int optionPosition);
 
     // Window thread: the worker has finished a download or erase.
     void jobFinished();
@@ -34,7 +30,7 @@ class DownloadControls {
   private:
     void onDownload(wxCommandEvent& event);
     void onErase(int method);
-    void onEpcsTypeChosen(wxCommandEvent& event);
+    void onRomTypeChosen(int method);
     void onStop(wxCommandEvent& event);
     JobValues currentJobValues(int method) const;
 

@@ -5,8 +5,8 @@
 #include <wx/textctrl.h>
 
 #include "app/FennickDialog.h"
-#include "app/MethodPages.h"
 #include "app/MyThread.h"
+#include "jobs/MethodTable.h"
 
 namespace fennick {
 
@@ -18,22 +18,25 @@ FileSelection::FileSelection(FennickDialog& dialog) : dialog_(dialog) {
         path = fileDialog.GetPath();
         return true;
     };
-    for (int method = 0; method < kMethodPageCount; ++method) {
-        dialog_.controls().methods[method].select->Bind(
+    const int methods = static_cast<int>(dialog_.controls().methods.size());
+    for (int method = 0; method < methods; ++method) {
+        dialog_.controls().methods[static_cast<std::size_t>(method)].select->Bind(
             wxEVT_BUTTON, [this, method](wxCommandEvent&) { choose(method); });
     }
 }
 
 void FileSelection::choose(int method) {
-    if (method < 0 || method >= kMethodPageCount || dialog_.worker().isBusy()) {
+    const MethodRow* row = methodAt(method);
+    if (row == nullptr || method >= static_cast<int>(dialog_.controls().methods.size()) ||
+        dialog_.worker().isBusy()) {
         return;
     }
     wxFileDialog& fileDialog = dialog_.fileDialog();
     // Filter lists are not translated: the patterns must stay as they are.
-    fileDialog.SetWildcard(wxString::FromUTF8(kMethodPages[method].filter));
+    fileDialog.SetWildcard(wxString::FromUTF8(row->fileFilter));
     wxString path;
     if (showDialog && showDialog(fileDialog, path)) {
-        dialog_.controls().methods[method].fileName->SetValue(path);
+        dialog_.controls().methods[static_cast<std::size_t>(method)].fileName->SetValue(path);
     }
 }
 

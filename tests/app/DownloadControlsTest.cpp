@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/JobCodes.h"
+#include "jobs/MethodTable.h"
 #include "support/ScratchFile.h"
 #include "ui/FileSelection.h"
 
@@ -56,7 +57,7 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
         click(c().download);
         EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kDownload);
         const WorkerRequest& posted = dialog_->worker().lastRequest();
-        EXPECT_EQ(posted.method, k.method);
+        EXPECT_EQ(static_cast<int>(posted.method), k.method);
         EXPECT_EQ(posted.mode, k.mode);
         EXPECT_EQ(posted.romType, k.romType);
         EXPECT_EQ(posted.vendorText, k.vendorText);
@@ -68,12 +69,9 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
                                                     k.vendorText + ":" + k.methodText + "]\n")),
                   wxNOT_FOUND)
             << logText();
-        if (DownloadJob::hasEngine(k.method)) {
-            EXPECT_NE(logText().Find(" File not found:" + file + "\n"), wxNOT_FOUND);
-            EXPECT_TRUE(logText().EndsWith(" ERROR:-1\n")) << logText();
-            EXPECT_TRUE(
-                c().methods[k.method].info->GetValue().EndsWith(file + " is not found.\n\n"));
-        }
+        EXPECT_NE(logText().Find(" File not found:" + file + "\n"), wxNOT_FOUND);
+        EXPECT_TRUE(logText().EndsWith(" ERROR:-1\n")) << logText();
+        EXPECT_TRUE(c().methods[k.method].info->GetValue().EndsWith(file + " is not found.\n\n"));
         EXPECT_FALSE(c().stop->IsShown());
     }
 }
@@ -149,8 +147,8 @@ TEST_F(DownloadControlsTest, StopShowsWhileAJobRunsAndStopsIt) {
     portGate().release();
     waitIdle();
     EXPECT_FALSE(c().stop->IsShown());
-    EXPECT_TRUE(dialog_->worker().lastOutcome().stopped);
-    EXPECT_FALSE(dialog_->worker().lastOutcome().succeeded);
+    EXPECT_EQ(dialog_->worker().lastResult().outcome, JobResult::Outcome::Stopped);
+    EXPECT_FALSE(dialog_->worker().lastResult().succeeded());
 }
 
 // ERASE posts an erase of the page's ROM; the worker writes the line and runs the job.
@@ -158,7 +156,7 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
     struct Case {
         int vendor;
         int page;
-        int method;
+        MethodId method;
         int mode;
         int romType;
         const char* line;
@@ -167,19 +165,20 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
     };
     const char* const portError = " Com-port error. Please select correct communication port.\n";
     const Case cases[] = {
-        {1, 1, job::kSpiFlash, 'I', 4, " Erase SPI FLASH ROM. [XILINX:SPI Direct]\n", "SIM",
+        {1, 1, MethodId::SpiFlash, 'I', 4, " Erase SPI FLASH ROM. [XILINX:SPI Direct]\n", "SIM",
          nullptr},
-        {2, 1, job::kEpcs, 'L', 100, " Erase EPCS FLASH ROM. [ALTERA:SRunner]\n", "SIM", nullptr},
+        {2, 1, MethodId::Epcs, 'L', 100, " Erase EPCS FLASH ROM. [ALTERA:SRunner]\n", "SIM",
+         nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);
         showPage(k.vendor, k.page);
         c().logWindow->Clear();
         c().openPortName->SetValue(k.portName);
-        if (k.method == job::kEpcs) {
+        if (k.method == MethodId::Epcs) {
             c().alteraConfDevice->SetSelection(k.romType - 100);
         }
-        click(k.method == job::kSpiFlash ? c().xspiErase : c().epcsErase);
+        click(k.method == MethodId::SpiFlash ? c().xspiErase : c().epcsErase);
         EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kErase);
         EXPECT_EQ(dialog_->worker().lastRequest().method, k.method);
         EXPECT_EQ(dialog_->worker().lastRequest().mode, k.mode);
@@ -187,7 +186,7 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         waitIdle();
         EXPECT_NE(logText().Find(k.line), wxNOT_FOUND) << logText();
         EXPECT_EQ(logText().Find(portError) != wxNOT_FOUND, k.portLine != nullptr) << logText();
-        EXPECT_EQ(dialog_->worker().lastOutcome().succeeded, k.portLine == nullptr) << logText();
+        EXPECT_EQ(dialog_->worker().lastResult().succeeded(), k.portLine == nullptr) << logText();
         EXPECT_FALSE(c().stop->IsShown());
     }
 }
@@ -290,19 +289,17 @@ namespace {
 // Before any good check no port is accepted: the open fails, the line says so, and the
 // job still runs, meeting the closed port in its own words.
 TEST_F(DownloadControlsTest, DownloadWithoutACheckedPortRunsAgainstAClosedPort) {
-    if (!DownloadJob::hasEngine(job::kPassiveSerial)) {
-        GTEST_SKIP() << "this build has no passive-serial engine";
-    }
     const ScratchFile file("design.rbf", std::string("\xFF\xFF\x6A\x01\x02\x03", 6));
     showPage(2, 2);
-    c().methods[job::kPassiveSerial].fileName->SetValue(toWx(file.path()));
+    c().methods[static_cast<std::size_t>(methodIndex(MethodId::PassiveSerial))].fileName->SetValue(
+        toWx(file.path()));
     click(c().download);
     waitIdle(60000);
     const wxString log = logText();
     const int portError = log.Find(" Com-port error. Please select correct communication port.\n");
     ASSERT_NE(portError, wxNOT_FOUND) << log;
     EXPECT_GT(log.Find(toWx(" " + file.path() + "\n")), portError) << log;
-    EXPECT_FALSE(dialog_->worker().lastOutcome().succeeded);
+    EXPECT_FALSE(dialog_->worker().lastResult().succeeded());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "GuiTestSupport.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/JobCodes.h"
+#include "jobs/MethodTable.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
 
@@ -96,22 +97,19 @@ class SimDownloadTest : public DialogTest, public ::testing::WithParamInterface<
 
 TEST_P(SimDownloadTest, CompleteDownload) {
     const MethodCase& k = GetParam();
-    if (!DownloadJob::hasEngine(k.method)) {
-        GTEST_SKIP() << "this build has no engine for " << k.title;
-    }
     std::unique_ptr<ScratchFile> scratch;
     std::string path;
-    switch (k.method) {
-        case job::kSpiFlash:
+    switch (static_cast<MethodId>(k.method)) {
+        case MethodId::SpiFlash:
             scratch = std::make_unique<ScratchFile>(k.fileName, hexFile(patternBytes(5000)));
             break;
-        case job::kSlaveSerial:
+        case MethodId::SlaveSerial:
             scratch = std::make_unique<ScratchFile>(k.fileName, bitFile(slaveSerialStream()));
             break;
-        case job::kEpcs:
+        case MethodId::Epcs:
             scratch = std::make_unique<ScratchFile>(k.fileName, patternBytes(6000));
             break;
-        case job::kPassiveSerial:
+        case MethodId::PassiveSerial:
             scratch = std::make_unique<ScratchFile>(k.fileName, passiveSerialStream());
             break;
         default:
@@ -154,7 +152,7 @@ TEST_P(SimDownloadTest, CompleteDownload) {
     } else {
         EXPECT_NE(info.Find(k.infoBox), wxNOT_FOUND);
     }
-    EXPECT_TRUE(dialog_->worker().lastOutcome().succeeded);
+    EXPECT_TRUE(dialog_->worker().lastResult().succeeded());
     EXPECT_FALSE(c().stop->IsShown());
     if (k.showsProgress) {
         EXPECT_GT(c().progress->GetValue(), 0);

@@ -87,33 +87,6 @@ TEST(CliUsage, HelpNamesEveryMethodEveryRomAndAnExamplePerMethod) {
     EXPECT_EQ(v.out.rfind("fennick-cli ", 0), 0u) << v.out;
 }
 
-TEST(CliUsage, MethodsWithoutAnEngineAreRefusedBeforeAnythingRuns) {
-    const struct {
-        const char* name;
-        int method;
-    } methods[] = {{"xsvf", job::kXsvf},
-                   {"spi", job::kSpiFlash},
-                   {"slave-serial", job::kSlaveSerial},
-                   {"jrunner", job::kJtagConfiguration},
-                   {"srunner", job::kEpcs},
-                   {"microblaster", job::kPassiveSerial},
-                   {"vme", job::kVme}};
-    for (const auto& m : methods) {
-        if (DownloadJob::hasEngine(m.method)) {
-            continue;
-        }
-        const ChildProcess::Result r =
-            ChildProcess::run({cliPath(), "--port", "/dev/null", "--method", m.name, "/dev/null"});
-        EXPECT_EQ(r.exitCode, 1) << m.name;
-        EXPECT_NE(r.err.find(std::string("fennick-cli: method ") + m.name +
-                             " is not available: this build has no engine for "),
-                  std::string::npos)
-            << r.err;
-        EXPECT_EQ(r.err.find("Start download."), std::string::npos) << m.name;
-        EXPECT_EQ(r.out, "");
-    }
-}
-
 // ---------------------------------------------------------------- downloads on a pty
 
 using CliDownload = CliFixture;
@@ -152,11 +125,6 @@ TEST_F(CliDownload, StreamingMethodsSendTheFileAndSucceed) {
          "SIZE: DATA=300/0000012C, ROM=0/00000000\n", 300},
     };
     for (const Case& c : cases) {
-        if (!DownloadJob::hasEngine(c.method == std::string("slave-serial") ? job::kSlaveSerial
-                                    : c.method == std::string("srunner")    ? job::kEpcs
-                                                                         : job::kPassiveSerial)) {
-            continue;
-        }
         const std::string file = writeFile(c.name, c.bytes);
         const ChildProcess::Result r =
             runCli({"--port", adapter_.slavePath(), "--method", c.method, file});
@@ -173,9 +141,6 @@ TEST_F(CliDownload, StreamingMethodsSendTheFileAndSucceed) {
 }
 
 TEST_F(CliDownload, XsvfPlaysInBothModes) {
-    if (!DownloadJob::hasEngine(job::kXsvf)) {
-        GTEST_SKIP() << "no XSVF engine in this build";
-    }
     // XCOMPLETE alone: the short buffer sends one piece, the long buffer one frame.
     const std::string file = writeFile("done.xsvf", {0x00});
     for (const char* mode : {"short", "long"}) {
@@ -196,9 +161,6 @@ TEST_F(CliDownload, XsvfPlaysInBothModes) {
 }
 
 TEST_F(CliDownload, XsvfFailureIsLoggedAsErrorAndFailsTheRun) {
-    if (!DownloadJob::hasEngine(job::kXsvf)) {
-        GTEST_SKIP() << "no XSVF engine in this build";
-    }
     adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(5); });
     const std::string file = writeFile("bad.xsvf", {0x00});
     const ChildProcess::Result r =
@@ -213,22 +175,19 @@ TEST_F(CliDownload, XsvfFailureIsLoggedAsErrorAndFailsTheRun) {
 TEST_F(CliDownload, JtagMethodsConfigureTheSimulatedBoard) {
     struct Case {
         const char* method;
-        int code;
         const char* example;
         const char* vendorMethod;
         const char* reportLine;  // the engine's own success line in the information text
     };
     const Case cases[] = {
-        {"jrunner", job::kJtagConfiguration, "altera_jtag.cdf", "ALTERA:JRunner",
+        {"jrunner", "altera_jtag.cdf", "ALTERA:JRunner",
          "Info: Configuration of device #3 successful...\n"},
-        {"vme", job::kVme, "lattice_jtag.vme", "LATTICE:ispVME ( JTAG / ISC 1532 )",
+        {"vme", "lattice_jtag.vme", "LATTICE:ispVME ( JTAG / ISC 1532 )",
          "+=======+\n| PASS! |\n+=======+\n"},
     };
     for (const Case& c : cases) {
         const std::string file = std::string(FENNICK_SOURCE_DIR) + "/examples/" + c.example;
-        if (!DownloadJob::hasEngine(c.code) || !std::filesystem::exists(file)) {
-            continue;
-        }
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
         const ChildProcess::Result r = runCli({"--port", "SIM", "--method", c.method, file});
         EXPECT_EQ(r.exitCode, 0) << c.method << r.out << r.err;
         const std::string check = fileCheck(file, std::filesystem::file_size(file));
@@ -241,9 +200,6 @@ TEST_F(CliDownload, JtagMethodsConfigureTheSimulatedBoard) {
 }
 
 TEST_F(CliDownload, VmeNameWithoutTheExtensionIsRejectedAndFailsTheRun) {
-    if (!DownloadJob::hasEngine(job::kVme)) {
-        GTEST_SKIP() << "no VME engine in this build";
-    }
     // The player answers 1 both for a rejected name and for a USERCODE match after a PASS
     // box; only the box tells them apart.
     const std::string file = writeFile("design.vm", pattern(64));
@@ -262,21 +218,15 @@ TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
     struct Case {
         const char* method;
         const char* rom;
-        int code;
         const char* logLine;
         const char* info;
     };
     // ROM names are taken in either case.
     const Case cases[] = {
-        {"spi", "M25P16", job::kEraseSpiFlash, "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
-         "Erase ROM:M25P16\n"},
-        {"srunner", "epcs16", job::kEraseEpcs, "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
-         "Erase ROM:EPCS16\n"},
+        {"spi", "M25P16", "Erase SPI FLASH ROM. [XILINX:SPI Direct]", "Erase ROM:M25P16\n"},
+        {"srunner", "epcs16", "Erase EPCS FLASH ROM. [ALTERA:SRunner]", "Erase ROM:EPCS16\n"},
     };
     for (const Case& c : cases) {
-        if (!DownloadJob::hasEngine(c.code)) {
-            continue;
-        }
         const ChildProcess::Result r = runCli(
             {"--port", adapter_.slavePath(), "--method", c.method, "--rom", c.rom, "--erase"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -287,9 +237,6 @@ TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
 }
 
 TEST_F(CliDownload, AdapterFailureStatusIsTheResultAndFailsTheRun) {
-    if (!DownloadJob::hasEngine(job::kEpcs)) {
-        GTEST_SKIP() << "no EPCS engine in this build";
-    }
     adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(3); });
     const std::string file = writeFile("design.rpd", pattern(200));
     const ChildProcess::Result r =
@@ -299,9 +246,6 @@ TEST_F(CliDownload, AdapterFailureStatusIsTheResultAndFailsTheRun) {
 }
 
 TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     const std::string file = (dir_ / "absent.mcs").string();
     const ChildProcess::Result r =
         runCli({"--port", adapter_.slavePath(), "--method", "spi", file});
@@ -314,9 +258,6 @@ TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
 }
 
 TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     const std::string file = writeText("design.mcs", intelHex(pattern(16)));
     const ChildProcess::Result r =
         runCli({"--port", (dir_ / "ttyACM99").string(), "--method", "spi", file});
@@ -329,9 +270,6 @@ TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
 }
 
 TEST_F(CliDownload, InterruptStopsTheJobAndFailsTheRun) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     // M25P32: 32,768 frames, far longer than the test waits.
     const std::string file = writeText("design.mcs", intelHex(pattern(64)));
     ChildProcess child;
@@ -356,9 +294,6 @@ TEST_F(CliDownload, RealBitstreamGoesThroughSlaveSerial) {
     const std::string file = std::string(FENNICK_REALDATA_DIR) + "/bit/elbertV2UartDemo.bit";
     if (!std::filesystem::exists(file)) {
         GTEST_SKIP() << "real data folder not present: " << file;
-    }
-    if (!DownloadJob::hasEngine(job::kSlaveSerial)) {
-        GTEST_SKIP() << "no slave-serial engine in this build";
     }
     const ChildProcess::Result r =
         runCli({"--port", adapter_.slavePath(), "--method", "slave-serial", file});

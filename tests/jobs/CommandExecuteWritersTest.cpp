@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/CommandExecute.h"
-#include "jobs/JobCodes.h"
+#include "jobs/MethodTable.h"
 #include "link/BulkExchange.h"
 #include "log/RecordingSink.h"
 #include "support/BulkResponder.h"
@@ -19,13 +19,20 @@ using test::BulkResponder;
 using test::ScratchFile;
 using test::TestPort;
 
-TEST(CommandExecuteWriters, HasAnEngineForEachStreamingCode) {
-    for (int code : {job::kSpiFlash, job::kSlaveSerial, job::kEpcs, job::kPassiveSerial,
-                     job::kEraseSpiFlash, job::kEraseEpcs}) {
-        EXPECT_TRUE(CommandExecute::hasEngine(code)) << code;
+TEST(CommandExecuteWriters, TheMethodTableHasAnEngineForEachStreamingCode) {
+    for (int code : {1, 2, 4, 5, 101, 102}) {
+        const MethodRow* row = findMethodByJobCode(code);
+        ASSERT_NE(row, nullptr) << code;
+        EXPECT_TRUE(row->jobCode == code ? static_cast<bool>(row->run)
+                                         : static_cast<bool>(row->erase))
+            << code;
     }
+    EXPECT_EQ(jobCode(MethodId::SpiFlash), 1);
+    EXPECT_EQ(eraseJobCode(MethodId::SpiFlash), 101);
+    EXPECT_EQ(jobCode(MethodId::Epcs), 4);
+    EXPECT_EQ(eraseJobCode(MethodId::Epcs), 102);
     for (int code : {7, 8, 100, 103, -1}) {
-        EXPECT_FALSE(CommandExecute::hasEngine(code)) << code;
+        EXPECT_EQ(findMethodByJobCode(code), nullptr) << code;
     }
 }
 
@@ -81,7 +88,9 @@ TEST_P(CommandExecuteJobs, RunsTheEngineOfTheCode) {
     ScratchFile file(c.fileName, c.content);
     CommandExecute job(&port, file.path(), c.code, c.mode, c.romType, &sink);
     job.requestStop();  // a request made before the job starts has no effect
-    EXPECT_EQ(job.run(), c.result);
+    const JobResult result = job.run();
+    EXPECT_EQ(result.code, c.result);
+    EXPECT_EQ(result.succeeded(), c.result == 0);
     if (c.startFrame.empty()) {
         EXPECT_TRUE(port.writes().empty());
     } else {
@@ -94,7 +103,7 @@ TEST_P(CommandExecuteJobs, RunsTheEngineOfTheCode) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, CommandExecuteJobs,
     ::testing::Values(Case{"SpiFlash",
-                           job::kSpiFlash,
+                           1,
                            'I',
                            0,
                            "d.mcs",
@@ -103,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x0A, 'I', 0, 1, 0, 0, 0x01, 0, 0, 0},
                            512},
                       Case{"SpiFlashTooBig",
-                           job::kSpiFlash,
+                           1,
                            'I',
                            0,
                            "d.mcs",
@@ -112,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {},
                            0},
                       Case{"SlaveSerial",
-                           job::kSlaveSerial,
+                           2,
                            'H',
                            -1,
                            "d.bit",
@@ -121,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x0A, 'H', 0, 0, 0, 200, 0xFF, 0, 0, 0},
                            2},
                       Case{"SlaveSerialBadFile",
-                           job::kSlaveSerial,
+                           2,
                            'H',
                            -1,
                            "d.bit",
@@ -130,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {},
                            0},
                       Case{"Epcs",
-                           job::kEpcs,
+                           4,
                            'L',
                            100,
                            "d.rpd",
@@ -139,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x0A, 'L', 0, 0, 0x01, 0x2C, 0x01, 0, 0, 0},
                            3},
                       Case{"PassiveSerialWithModeZero",
-                           job::kPassiveSerial,
+                           5,
                            0,
                            0,
                            "d.rbf",
@@ -148,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x0A, 'M', 0, 0, 0, 129, 0x00, 0, 0, 0},
                            2},
                       Case{"EraseSpiFlash",
-                           job::kEraseSpiFlash,
+                           101,
                            'I',
                            3,
                            "unused.mcs",
@@ -157,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x0A, 'I', 0, 0x08, 0, 0, 0x08, 0x01, 0, 0},
                            0},
                       Case{"EraseEpcs",
-                           job::kEraseEpcs,
+                           102,
                            'L',
                            104,
                            "unused.pof",
@@ -165,14 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
                            0,
                            {0x0A, 'L', 0x01, 0, 0, 0, 0x80, 0x01, 0, 0},
                            0},
-                      Case{"UnknownCode", 7, 'I', 0, "d.mcs", {}, job::kNoEngine, {}, 0}),
+                      Case{
+                          "UnknownCode", 7, 'I', 0, "d.mcs", {}, CommandExecute::kNoEngine, {}, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(CommandExecuteWriters, SilentAdapterEndsTheJobWithItsCode) {
     TestPort port;  // answers nothing
     RecordingSink sink;
-    CommandExecute job(&port, "/nonexistent/d.mcs", job::kEraseSpiFlash, 'I', 0, &sink);
-    EXPECT_EQ(job.run(), exchange::kNoReply);
+    CommandExecute job(&port, "/nonexistent/d.mcs", 101, 'I', 0, &sink);
+    const JobResult result = job.run();
+    EXPECT_EQ(result.code, exchange::kNoReply);
+    EXPECT_EQ(result.outcome, JobResult::Outcome::Failed);
     EXPECT_EQ(sink.logText(), "<stamp> No response Erase ROM command.\n");
 }
 

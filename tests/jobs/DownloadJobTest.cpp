@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "jobs/CommandExecute.h"
 #include "jobs/JobCodes.h"
 #include "log/RecordingSink.h"
 #include "support/ScriptedAdapter.h"
@@ -72,7 +73,7 @@ class DownloadJobTest : public ::testing::Test {
         r.portName = "ttyACM0";
         r.vendorText = "XILINX";
         r.methodText = "SPI Direct";
-        r.method = job::kSpiFlash;
+        r.method = MethodId::SpiFlash;
         r.fileName = file;
         r.mode = 'I';
         r.romType = 0;  // M25P05
@@ -86,14 +87,11 @@ class DownloadJobTest : public ::testing::Test {
 };
 
 TEST_F(DownloadJobTest, DownloadRunsTheWholeSequenceAndClosesThePort) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     const std::string file = write("design.mcs", hexRecordFile(300));
     const auto size = std::filesystem::file_size(file);
     const int closedBefore = port_.closeCount();
     DownloadJob job(port_, sink_);
-    const JobOutcome outcome = job.download(spiRequest(file));
+    const JobResult outcome = job.download(spiRequest(file));
 
     EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S + file +
                                    "\n" + S + "Start programming.\n");
@@ -102,74 +100,65 @@ TEST_F(DownloadJobTest, DownloadRunsTheWholeSequenceAndClosesThePort) {
     EXPECT_EQ(port_.openedNames(), std::vector<std::string>{"ttyACM0"});
     EXPECT_EQ(port_.closeCount(), closedBefore + 1);
     EXPECT_FALSE(port_.isOpen());
-    EXPECT_EQ(outcome.stage, JobOutcome::Stage::Ran);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_TRUE(outcome.succeeded);
-    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.outcome, JobResult::Outcome::Succeeded);
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_TRUE(outcome.succeeded());
+    EXPECT_FALSE(job.stopRequested());
     EXPECT_EQ(adapter_.data().size(), 65536u);
 
     // The port was closed, so a second download on the same port object opens it again.
     sink_.reset();
-    const JobOutcome again = job.download(spiRequest(file));
-    EXPECT_TRUE(again.succeeded);
+    const JobResult again = job.download(spiRequest(file));
+    EXPECT_TRUE(again.succeeded());
     EXPECT_EQ(port_.openedNames().size(), 2u);
     EXPECT_EQ(port_.closeCount(), closedBefore + 2);
 }
 
 TEST_F(DownloadJobTest, MissingFileEndsWithErrorMinusOneAndLeavesThePortAlone) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     const std::string folder = dir_.string();
     for (const std::string& name : {std::string(), (dir_ / "absent.mcs").string(), folder}) {
         sink_.reset();
         DownloadJob job(port_, sink_);
-        const JobOutcome outcome = job.download(spiRequest(name));
+        const JobResult outcome = job.download(spiRequest(name));
         EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
                                        "File not found:" + name + "\n" + S + "ERROR:-1\n")
             << name;
         EXPECT_EQ(sink_.infoText(), name + " is not found.\n\n");
-        EXPECT_EQ(outcome.stage, JobOutcome::Stage::FileMissing);
-        EXPECT_EQ(outcome.result, -1);
-        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.outcome, JobResult::Outcome::FileRefused);
+        EXPECT_EQ(outcome.code, -1);
+        EXPECT_FALSE(outcome.succeeded());
     }
     EXPECT_TRUE(port_.openedNames().empty());
 }
 
 TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommandLine) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     const std::string file = write("design.mcs", hexRecordFile(32));
     port_.setOpenSucceeds(false);
     const std::string start = std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
                               "Com-port error. Please select correct communication port.\n";
 
     DownloadJob job(port_, sink_);
-    const JobOutcome ended = job.download(spiRequest(file), PortErrorPolicy::EndRun);
+    const JobResult ended = job.download(spiRequest(file), PortErrorPolicy::EndRun);
     EXPECT_EQ(sink_.logText(), start);
-    EXPECT_EQ(ended.stage, JobOutcome::Stage::PortError);
-    EXPECT_EQ(ended.result, -1);
-    EXPECT_FALSE(ended.succeeded);
+    EXPECT_EQ(ended.outcome, JobResult::Outcome::PortError);
+    EXPECT_EQ(ended.code, -1);
+    EXPECT_FALSE(ended.succeeded());
     EXPECT_TRUE(port_.writes().empty());
 
     sink_.reset();
-    const JobOutcome carried = job.download(spiRequest(file), PortErrorPolicy::ContinueJob);
+    const JobResult carried = job.download(spiRequest(file), PortErrorPolicy::ContinueJob);
     // The engine meets the closed port and reports it in its own words.
     EXPECT_EQ(sink_.logText().substr(0, start.size()), start);
     EXPECT_NE(sink_.logText().find(std::string(S) + file + "\n"), std::string::npos);
     EXPECT_NE(sink_.logText().find("No response after execute ROM erase command."),
               std::string::npos)
         << sink_.logText();
-    EXPECT_EQ(carried.stage, JobOutcome::Stage::Ran);
-    EXPECT_EQ(carried.result, -5);
-    EXPECT_FALSE(carried.succeeded);
+    EXPECT_EQ(carried.outcome, JobResult::Outcome::Failed);
+    EXPECT_EQ(carried.code, -5);
+    EXPECT_FALSE(carried.succeeded());
 }
 
 TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {
-    if (!DownloadJob::hasEngine(job::kXsvf)) {
-        GTEST_SKIP() << "no XSVF engine in this build";
-    }
     const std::string file = write("done.xsvf", std::string(1, '\0'));
     struct Case {
         int status;
@@ -181,20 +170,20 @@ TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {
         adapter_ = ScriptedAdapter();
         adapter_.setFinalStatus(static_cast<std::uint8_t>(c.status));
         DownloadJob job(port_, sink_);
-        DownloadRequest request{"ttyACM0",         "XILINX", "XSVF Player", job::kXsvf, file,
+        DownloadRequest request{"ttyACM0",         "XILINX", "XSVF Player", MethodId::Xsvf, file,
                                 job::kShortBuffer, 0};
-        const JobOutcome outcome = job.download(request);
+        const JobResult outcome = job.download(request);
         EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:XSVF Player]\n" + S +
                                        file + "\n" + c.tail);
-        EXPECT_EQ(outcome.result, c.status);
-        EXPECT_EQ(outcome.succeeded, c.status == 0);
+        EXPECT_EQ(outcome.code, c.status);
+        EXPECT_EQ(outcome.succeeded(), c.status == 0);
         EXPECT_FALSE(port_.isOpen());
     }
 }
 
 TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
     struct Case {
-        int method;
+        MethodId method;
         int mode;
         int romType;
         const char* vendor;
@@ -203,50 +192,43 @@ TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
         const char* info;
     };
     const Case cases[] = {
-        {job::kSpiFlash, 'I', 5, "XILINX", "SPI Direct", "Erase SPI FLASH ROM. [XILINX:SPI Direct]",
-         "Erase ROM:M25P16\n"},
-        {job::kEpcs, 'L', 102, "ALTERA", "SRunner", "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
+        {MethodId::SpiFlash, 'I', 5, "XILINX", "SPI Direct",
+         "Erase SPI FLASH ROM. [XILINX:SPI Direct]", "Erase ROM:M25P16\n"},
+        {MethodId::Epcs, 'L', 102, "ALTERA", "SRunner", "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
          "Erase ROM:EPCS16\n"},
     };
     for (const Case& c : cases) {
-        if (!DownloadJob::hasEngine(c.method == job::kEpcs ? job::kEraseEpcs
-                                                           : job::kEraseSpiFlash)) {
-            continue;
-        }
         sink_.reset();
         adapter_ = ScriptedAdapter();
         DownloadJob job(port_, sink_);
-        const JobOutcome outcome =
+        const JobResult outcome =
             job.erase({"ttyACM0", c.vendor, c.page, c.method, c.mode, c.romType});
         EXPECT_EQ(sink_.logText(), std::string(S) + c.line + "\n");
         EXPECT_EQ(sink_.infoText(), c.info);
         EXPECT_TRUE(adapter_.sawEraseStart());
-        EXPECT_TRUE(outcome.succeeded) << c.line;
+        EXPECT_TRUE(outcome.succeeded()) << c.line;
         EXPECT_FALSE(port_.isOpen());
     }
 }
 
 TEST_F(DownloadJobTest, MethodWithoutEngineRunsNothing) {
     DownloadRequest request = spiRequest(write("x.bin", "x"));
-    request.method = 7;
+    request.method = static_cast<MethodId>(7);
     request.vendorText = "NONE";
     request.methodText = "Nothing";
     DownloadJob job(port_, sink_);
-    const JobOutcome outcome = job.download(request);
+    const JobResult outcome = job.download(request);
     EXPECT_EQ(sink_.logText(),
               std::string(S) + "Start download. [NONE:Nothing]\n" + S +
                   "This build of Fennick has no engine for [NONE:Nothing]; nothing was run.\n");
     EXPECT_EQ(sink_.infoText(), "");
-    EXPECT_EQ(outcome.stage, JobOutcome::Stage::EngineMissing);
-    EXPECT_EQ(outcome.result, job::kNoEngine);
-    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.outcome, JobResult::Outcome::Failed);
+    EXPECT_EQ(outcome.code, CommandExecute::kNoEngine);
+    EXPECT_FALSE(outcome.succeeded());
     EXPECT_TRUE(port_.openedNames().empty());
 }
 
 TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
-    if (!DownloadJob::hasEngine(job::kSpiFlash)) {
-        GTEST_SKIP() << "no SPI engine in this build";
-    }
     const std::string file = write("design.mcs", hexRecordFile(64));
     DownloadJob job(port_, sink_);
     int frames = 0;
@@ -258,29 +240,27 @@ TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
     });
     DownloadRequest request = spiRequest(file);
     request.romType = 6;  // M25P32: 32,768 frames unless stopped
-    const JobOutcome outcome = job.download(request);
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_FALSE(outcome.succeeded);
+    const JobResult outcome = job.download(request);
+    EXPECT_TRUE(job.stopRequested());
+    EXPECT_EQ(outcome.outcome, JobResult::Outcome::Stopped);
+    EXPECT_FALSE(outcome.succeeded());
     EXPECT_LT(frames, 20);
     EXPECT_FALSE(port_.isOpen());
 }
 
 TEST_F(DownloadJobTest, SilentAdapterFailsTheJob) {
-    if (!DownloadJob::hasEngine(job::kPassiveSerial)) {
-        GTEST_SKIP() << "no passive-serial engine in this build";
-    }
     adapter_.setSilent(true);
     DownloadRequest request;
     request.portName = "ttyACM0";
     request.vendorText = "ALTERA";
     request.methodText = "MicroBlaster";
-    request.method = job::kPassiveSerial;
+    request.method = MethodId::PassiveSerial;
     request.fileName = write("design.rbf", std::string(200, 'x'));
     request.mode = 'M';
     DownloadJob job(port_, sink_);
-    const JobOutcome outcome = job.download(request);
-    EXPECT_EQ(outcome.result, -5);
-    EXPECT_FALSE(outcome.succeeded);
+    const JobResult outcome = job.download(request);
+    EXPECT_EQ(outcome.code, -5);
+    EXPECT_EQ(outcome.outcome, JobResult::Outcome::Failed);
     EXPECT_FALSE(port_.isOpen());
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "jobs/CommandExecute.h"
-#include "jobs/JobCodes.h"
+#include "jobs/MethodTable.h"
 #include "log/RecordingSink.h"
 #include "support/TestPort.h"
 
@@ -15,9 +15,7 @@ namespace {
 
 using test::TestPort;
 
-TEST(JtagConfigurationJob, CodeThreeRunsTheChainConfigurationOnTheJobsPortAndLog) {
-    EXPECT_TRUE(CommandExecute::hasEngine(job::kJtagConfiguration));
-
+TEST(JtagConfigurationJob, TheJtagRowRunsTheChainConfigurationOnTheJobsPortAndLog) {
     const std::filesystem::path cdf = std::filesystem::temp_directory_path() /
                                       ("fennick-jtag-job-" + std::to_string(::getpid()) + ".cdf");
     {
@@ -29,8 +27,11 @@ TEST(JtagConfigurationJob, CodeThreeRunsTheChainConfigurationOnTheJobsPortAndLog
     // An adapter whose TDO always reads low: the chain check sees no device.
     port.setResponder(test::bitBangResponder([] { return 0; }));
     RecordingSink sink;
-    CommandExecute job(&port, cdf.string(), job::kJtagConfiguration, 0, -1, &sink);
-    EXPECT_EQ(job.run(), -1);
+    CommandExecute job(&port, cdf.string(), jobCode(MethodId::JtagConfiguration), 0, -1, &sink);
+    const JobResult broken = job.run();
+    EXPECT_EQ(broken.code, -1);
+    EXPECT_EQ(broken.outcome, JobResult::Outcome::Failed);
+    EXPECT_TRUE(broken.devices.empty());
     std::filesystem::remove(cdf);
 
     ASSERT_FALSE(port.writes().empty());
@@ -40,8 +41,8 @@ TEST(JtagConfigurationJob, CodeThreeRunsTheChainConfigurationOnTheJobsPortAndLog
     EXPECT_NE(info.find("Error: JTAG chain broken! Bits unloaded: 0x0\n"), std::string::npos);
 
     sink.reset();
-    CommandExecute missing(&port, cdf.string(), job::kJtagConfiguration, 0, -1, &sink);
-    EXPECT_EQ(missing.run(), -1);
+    CommandExecute missing(&port, cdf.string(), jobCode(MethodId::JtagConfiguration), 0, -1, &sink);
+    EXPECT_EQ(missing.run().code, -1);
     EXPECT_NE(sink.logText().find("Error: Could not open Chain Description File (CDF): \""),
               std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "XsvfTestPins.h"
 #include "jobs/CommandExecute.h"
 #include "jobs/JobCodes.h"
+#include "jobs/MethodTable.h"
 #include "log/RecordingSink.h"
 #include "support/TestPort.h"
 #include "xilinx/XsvfPlayer.h"
@@ -450,13 +451,14 @@ TEST(XsvfShortBuffer, AnyModeButLongBufferStreams) {
 // ---- the job runner ------------------------------------------------------------------
 
 TEST(XsvfJobCode, CommandExecuteRunsTheXsvfJobWithItsMode) {
-    EXPECT_TRUE(CommandExecute::hasEngine(job::kXsvf));
     XsvfTempFile file({XCOMPLETE});
     test::TestPort port;
     port.setResponder(test::bitBangResponder());
     RecordingSink sink;
-    CommandExecute runner(&port, file.path(), job::kXsvf, job::kLongBuffer, -1, &sink);
-    EXPECT_EQ(runner.run(), kSuccess);
+    CommandExecute runner(&port, file.path(), jobCode(MethodId::Xsvf), job::kLongBuffer, -1, &sink);
+    const JobResult played = runner.run();
+    EXPECT_EQ(played.code, kSuccess);
+    EXPECT_TRUE(played.succeeded());
     ASSERT_EQ(port.writes().size(), 1u);
     EXPECT_EQ(port.writes()[0][0], 18);
 
@@ -465,8 +467,11 @@ TEST(XsvfJobCode, CommandExecuteRunsTheXsvfJobWithItsMode) {
     adapter.finishAfterPieces = 1;
     adapter.status = 3;
     streamPort.setResponder(adapter.responder());
-    CommandExecute streamer(&streamPort, file.path(), job::kXsvf, job::kShortBuffer, -1, &sink);
-    EXPECT_EQ(streamer.run(), 3);
+    CommandExecute streamer(&streamPort, file.path(), jobCode(MethodId::Xsvf), job::kShortBuffer,
+                            -1, &sink);
+    const JobResult streamed = streamer.run();
+    EXPECT_EQ(streamed.code, 3);
+    EXPECT_EQ(streamed.outcome, JobResult::Outcome::Failed);
     EXPECT_EQ(adapter.pieces.size(), 1u);
 }
 

@@ -1,0 +1,563 @@
+#include "jobs/MethodTable.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "altera/JRunner.h"
+#include "altera/MicroBlaster.h"
+#include "altera/SRunner.h"
+#include "lattice/VmeCodes.h"
+#include "lattice/ispVME.h"
+#include "link/RomTypes.h"
+#include "xilinx/XPSerialWriter.h"
+#include "xilinx/XSPIWriter.h"
+#include "xilinx/XsvfTransport.h"
+
+namespace fennick {
+
+namespace {
+
+// The XSVF download modes.
+constexpr int kShortBuffer = 0;
+constexpr int kLongBuffer = 1;
+
+// Command letters of the streaming protocol.
+constexpr int kLetterSpi = 'I';
+constexpr int kLetterSlaveSerial = 'H';
+constexpr int kLetterEpcs = 'L';
+constexpr int kLetterPassiveSerial = 'M';
+
+// Erase-only job codes.
+constexpr int kEraseSpiFlashCode = 101;
+constexpr int kEraseEpcsCode = 102;
+
+// The code of a method that is not in the table (no job runs it).
+constexpr int kNoSuchJob = -1000;
+
+// Returned when the engine of a job could not be created for lack of memory.
+constexpr int kOutOfMemory = -1001;
+
+using Pins = std::array<const char*, kConnectorPins>;
+constexpr Pins kJtagPins = {"TCK", "GND", "TDO", "+3.3V", "TMS", "", "", "", "TDI", "GND"};
+
+// Creates the writer of a job (its image is 2 MiB), lends it the port and the log sink,
+// makes the call and destroys it.
+template <typename Writer, typename Call>
+JobResult runWriter(const EngineCall& call, Call entry) {
+    std::unique_ptr<Writer> writer;
+    try {
+        writer = std::make_unique<Writer>();
+    } catch (const std::bad_alloc&) {
+        if (call.log != nullptr) {
+            call.log->writeLog("Not enough memory for the job.", true);
+        }
+        return JobResult::with(JobResult::Outcome::Failed, kOutOfMemory,
+                               "not enough memory for the job");
+    }
+    writer->setPort(call.port);
+    writer->setLog(call.log);
+    return entry(*writer);
+}
+
+JobResult runXsvf(const EngineCall& call) {
+    // The player's end-of-run console lines are not shown: standard output carries the
+    // information box on the command line, and the window has no console.
+    return JobResult::fromCode(
+        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, nullptr));
+}
+
+JobResult runSpiFlash(const EngineCall& call) {
+    return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
+        return JobResult::fromCode(
+            w.runJob(call.fileName, call.mode, call.romType, false, call.stop));
+    });
+}
+
+JobResult eraseSpiFlash(const EngineCall& call) {
+    return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
+        return JobResult::fromCode(w.eraseRom(call.mode, call.romType, call.stop));
+    });
+}
+
+JobResult runSlaveSerial(const EngineCall& call) {
+    return runWriter<XPSerialWriter>(call, [&](XPSerialWriter& w) {
+        return JobResult::fromCode(w.runSlaveSerial(call.fileName, call.mode, call.stop));
+    });
+}
+
+JobResult runJtagConfiguration(const EngineCall& call) {
+    return runWriter<JRunner>(call, [&](JRunner& w) {
+        JobResult result = JobResult::fromCode(w.runConfiguration(call.fileName, call.stop));
+        bool allConfigured = true;
+        for (const JRunner::DeviceOutcome& device : w.deviceOutcomes()) {
+            result.devices.push_back({device.device, device.configured});
+            allConfigured = allConfigured && device.configured;
+        }
+        if (result.succeeded() && !allConfigured) {
+            result.outcome = JobResult::Outcome::Failed;
+            result.reason = "not every device of the chain was configured";
+        }
+        return result;
+    });
+}
+
+JobResult runEpcs(const EngineCall& call) {
+    return runWriter<SRunner>(call, [&](SRunner& w) {
+        return JobResult::fromCode(
+            w.runJob(call.fileName, call.mode, call.romType, false, call.stop));
+    });
+}
+
+JobResult eraseEpcs(const EngineCall& call) {
+    return runWriter<SRunner>(call, [&](SRunner& w) {
+        return JobResult::fromCode(w.eraseRom(call.mode, call.romType, call.stop));
+    });
+}
+
+JobResult runPassiveSerial(const EngineCall& call) {
+    // The letter is fixed here: the page passes no mode for this method.
+    return runWriter<MicroBlaster>(call, [&](MicroBlaster& w) {
+        return JobResult::fromCode(
+            w.runPassiveSerial(call.fileName, MicroBlaster::kCommandLetter, call.stop));
+    });
+}
+
+JobResult runVme(const EngineCall& call) {
+    auto engine = std::make_unique<ispVME>();
+    const int code = engine->runVmeJob(call.port, call.fileName, call.log, call.stop);
+    JobResult result;
+    result.code = code;
+    // A PASS box is success, whatever the code says (1 after a USERCODE match); without
+    // one, the file was refused before play (1: the name, negative: unreadable, wrong
+    // version, bad CRC) or the play failed.
+    if (engine->passed() && code >= 0) {
+        result.outcome = JobResult::Outcome::Succeeded;
+    } else if (code == vme::kUsercodeMatched || code == vme::kCannotOpen ||
+               code == vme::kWrongFileType || code == vme::kFileError || code == vme::kCrcError) {
+        result.outcome = JobResult::Outcome::FileRefused;
+    } else {
+        result.outcome = JobResult::Outcome::Failed;
+    }
+    return result;
+}
+
+std::vector<MethodRow> builtInMethods() {
+    std::vector<MethodRow> rows;
+
+    MethodRow xsvf{MethodId::Xsvf,
+                   0,
+                   0,
+                   "XILINX",
+                   "XSVF Player",
+                   "xsvf",
+                   ".xsvf",
+                   "fennick-cli --port ttyACM0 --method xsvf --mode long design.xsvf",
+                   {".xsvf"},
+                   "XSVF files (*.xsvf)|*.xsvf|All files (*.*)|*.*",
+                   RomFamily::None,
+                   {{"short", "SHORT BUFFER", kShortBuffer}, {"long", "LONG BUFFER", kLongBuffer}},
+                   0,
+                   0,
+                   kJtagPins,
+                   runXsvf,
+                   nullptr,
+                   true,
+                   {}};
+    xsvf.page = {
+        "ID_PANEL3",
+        "Xsvf Filename",
+        "ID_STATICTEXT9",
+        "ID_XSVFFILENAME",
+        "ID_SELECTXSVFFILE",
+        "ID_XSVFFILEINFO",
+        "ID_STATICTEXT22",
+        "XSVF Playerは，Xilinx社のアプリケーション・ノートxapp058に基づいて作成されました．",
+        "Download Mode",
+        "ID_STATICTEXT10",
+        "ID_XSVFDOWNLOADMODE",
+        200,
+        nullptr};
+    rows.push_back(std::move(xsvf));
+
+    MethodRow spi{MethodId::SpiFlash,
+                  1,
+                  kEraseSpiFlashCode,
+                  "XILINX",
+                  "SPI Direct",
+                  "spi",
+                  ".mcs",
+                  "fennick-cli --port ttyACM0 --method spi --rom M25P16 design.mcs",
+                  {".mcs"},
+                  "PROM files (*.mcs)|*.mcs|All files (*.*)|*.*",
+                  RomFamily::SpiFlash,
+                  {},
+                  0,
+                  kLetterSpi,
+                  {"SCK", "GND", "MISO", "+3.3V", "CSO_B", "PROG_B", "", "", "MOSI", "GND"},
+                  runSpiFlash,
+                  eraseSpiFlash,
+                  false,
+                  {}};
+    spi.page = {"ID_SELECTXSPIFILENAME",
+                "Raw Binary Filename or PROM Filename",
+                "ID_STATICTEXT7",
+                "ID_XILINXSPIFILENAME",
+                "ID_SELECTXSPIRAWFILE",
+                "ID_XSPFILEINFO",
+                nullptr,
+                nullptr,
+                "SPI FlashROM TYPE",
+                "ID_STATICTEXT20",
+                "ID_XILINXSPITYPE",
+                110,
+                "ID_XSPIERASE"};
+    rows.push_back(std::move(spi));
+
+    MethodRow slaveSerial{MethodId::SlaveSerial,
+                          2,
+                          0,
+                          "XILINX",
+                          "Slave Serial",
+                          "slave-serial",
+                          ".bit",
+                          "fennick-cli --port ttyACM0 --method slave-serial design.bit",
+                          {".bit"},
+                          "Raw Binary files (*.bit)|*.bit|All files (*.*)|*.*",
+                          RomFamily::None,
+                          {},
+                          0,
+                          kLetterSlaveSerial,
+                          {"CCLK", "GND", "DONE", "+3.3V", "PROG_B", "", "INIT_B", "", "DI", "GND"},
+                          runSlaveSerial,
+                          nullptr,
+                          false,
+                          {}};
+    slaveSerial.page = {
+        "ID_PANEL4",
+        "Raw Binary Filename",
+        "ID_STATICTEXT11",
+        "ID_SELECTXPSRAWFILENAME",
+        "ID_SELECTXPSRAWFILE",
+        "ID_XPSFILEINFO",
+        "ID_STATICTEXT26",
+        "SlaveSerialはザイリンクス社のアプリケーション・ノートxapp502を参考にして作成されました．"};
+    rows.push_back(std::move(slaveSerial));
+
+    MethodRow jtag{MethodId::JtagConfiguration,
+                   3,
+                   0,
+                   "ALTERA",
+                   "JRunner",
+                   "jrunner",
+                   ".cdf (naming .rbf files)",
+                   "fennick-cli --port ttyACM0 --method jrunner chain.cdf",
+                   {".cdf"},
+                   "CDF files (*.cdf)|*.cdf|All files (*.*)|*.*",
+                   RomFamily::None,
+                   {},
+                   0,
+                   0,
+                   kJtagPins,
+                   runJtagConfiguration,
+                   nullptr,
+                   false,
+                   {}};
+    jtag.page = {"ID_PANEL6",
+                 "Chain Description Filename",
+                 "ID_STATICTEXT14",
+                 "ID_ALTERAJFILENAME",
+                 "ID_SELECTAJFILENAME",
+                 "ID_ALTERAJFINFO",
+                 "ID_STATICTEXT23",
+                 "JRunnerは，Altera社のアプリケーション・ノートan414に基づいて作成されました．"};
+    rows.push_back(std::move(jtag));
+
+    MethodRow epcs{
+        MethodId::Epcs,
+        4,
+        kEraseEpcsCode,
+        "ALTERA",
+        "SRunner",
+        "srunner",
+        ".pof .rpd .hex .hexout",
+        "fennick-cli --port ttyACM0 --method srunner --rom EPCS16 design.pof",
+        {".pof", ".rpd", ".hex", ".hexout"},
+        "Programmer files (*.pof,*.rpd,*.hexout,*.hex)|*.pof;*.rpd;*.hexout;*.hex|"
+        "Programmer Object files (*.pof)|*.pof|Raw Programming Data files (*.rpd)|*.rpd|"
+        "Hexadecimal files (*.hex,*.hexout)|*.hex;*.hexout|All files (*.*)|*.*",
+        RomFamily::Epcs,
+        {},
+        0,
+        kLetterEpcs,
+        {"DCLK", "GND", "CONF_DONE", "+3.3V", "nCONFIG", "nCE", "DATAO", "nCS", "ASDI", "GND"},
+        runEpcs,
+        eraseEpcs,
+        false,
+        {}};
+    epcs.page = {"ID_PANEL7",
+                 "Raw Programming Data Filename",
+                 "ID_STATICTEXT15",
+                 "ID_ALTERASFILENAME",
+                 "ID_SELECTASFILENAME",
+                 "ID_ALTERASRINFO",
+                 "ID_STATICTEXT24",
+                 "SRunnerはアルテラ社のアプリケーション・ノートan418を参考にして作成されました．",
+                 "EPCS FlashROM TYPE",
+                 "ID_STATICTEXT21",
+                 "ID_ALTERACONFDEVICE",
+                 110,
+                 "ID_EPCSERASE"};
+    rows.push_back(std::move(epcs));
+
+    MethodRow passiveSerial{
+        MethodId::PassiveSerial,
+        5,
+        0,
+        "ALTERA",
+        "MicroBlaster",
+        "microblaster",
+        ".rbf",
+        "fennick-cli --port ttyACM0 --method microblaster design.rbf",
+        {".rbf"},
+        "Raw Binary files (*.rbf)|*.rbf|All files (*.*)|*.*",
+        RomFamily::None,
+        {},
+        0,
+        kLetterPassiveSerial,
+        {"DCLK", "GND", "CONF_DONE", "+3.3V", "nCONFIG", "", "nSTATUS", "", "DATAO", "GND"},
+        runPassiveSerial,
+        nullptr,
+        false,
+        {}};
+    passiveSerial.page = {
+        "ID_PANEL8",
+        "Raw Binary Filename",
+        "ID_STATICTEXT16",
+        "ID_ALTERAMFILENAME",
+        "ID_SELECTAMFILENAME",
+        "ID_ALTERAMFINFO",
+        "ID_STATICTEXT25",
+        "MicroBlasterはアルテラ社のアプリケーション・ノートan423を参考にして作成されました．"};
+    rows.push_back(std::move(passiveSerial));
+
+    MethodRow vme{MethodId::Vme,
+                  6,
+                  0,
+                  "LATTICE",
+                  "ispVME ( JTAG / ISC 1532 )",
+                  "vme",
+                  ".vme",
+                  "fennick-cli --port ttyACM0 --method vme design.vme",
+                  {".vme"},
+                  "VME files (*.vme)|*.vme|All files (*.*)|*.*",
+                  RomFamily::None,
+                  {},
+                  0,
+                  0,
+                  kJtagPins,
+                  runVme,
+                  nullptr,
+                  false,
+                  {}};
+    vme.page = {"ID_PANEL1",
+                "VME Filename",
+                "ID_STATICTEXT27",
+                "ID_LATTICEVMEFILENAME",
+                "ID_SELECTVMEFILENAME",
+                "ID_LATTICEVMEINFO",
+                "ID_STATICTEXT28",
+                "ispVMEは，ラティス・セミコンダクタ社のembedded_sourceに基づいて作成されました．"};
+    rows.push_back(std::move(vme));
+
+    return rows;
+}
+
+// The window's names of the vendor pages it has always had; a vendor page added with a
+// method gets names made from its title.
+struct KnownVendor {
+    const char* title;
+    const char* panelName;
+    const char* bookName;
+};
+constexpr KnownVendor kKnownVendors[] = {
+    {"XILINX", "ID_XILINX", "ID_XILINXPAGE"},
+    {"ALTERA", "ID_ALTERA", "IDALTERAPAGE"},
+    {"LATTICE", "ID_LATTICE", "ID_LATTICEPAGE"},
+};
+
+std::vector<MethodRow>& table() {
+    static std::vector<MethodRow> rows = builtInMethods();
+    return rows;
+}
+
+std::size_t builtInCount() {
+    static const std::size_t count = builtInMethods().size();
+    return count;
+}
+
+}  // namespace
+
+const char* outcomeName(JobResult::Outcome outcome) {
+    switch (outcome) {
+        case JobResult::Outcome::Succeeded:
+            return "succeeded";
+        case JobResult::Outcome::Failed:
+            return "failed";
+        case JobResult::Outcome::Stopped:
+            return "stopped";
+        case JobResult::Outcome::FileRefused:
+            return "file refused";
+        case JobResult::Outcome::PortError:
+            return "port error";
+    }
+    return "failed";
+}
+
+const std::vector<MethodRow>& methodTable() {
+    return table();
+}
+
+void addMethod(MethodRow row) {
+    (void)builtInCount();
+    table().push_back(std::move(row));
+}
+
+void removeAddedMethods() {
+    table().erase(table().begin() + static_cast<std::ptrdiff_t>(builtInCount()), table().end());
+}
+
+const MethodRow* findMethod(MethodId id) {
+    for (const MethodRow& row : table()) {
+        if (row.id == id) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const MethodRow* findMethodByCliName(const std::string& name) {
+    for (const MethodRow& row : table()) {
+        if (name == row.cliName) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const MethodRow* findMethodByJobCode(int code) {
+    for (const MethodRow& row : table()) {
+        if (row.jobCode == code || (row.eraseJobCode != 0 && row.eraseJobCode == code)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const MethodRow* methodAt(int index) {
+    if (index < 0 || index >= static_cast<int>(table().size())) {
+        return nullptr;
+    }
+    return &table()[static_cast<std::size_t>(index)];
+}
+
+int methodIndex(MethodId id) {
+    for (std::size_t i = 0; i < table().size(); ++i) {
+        if (table()[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int jobCode(MethodId id) {
+    const MethodRow* row = findMethod(id);
+    return row != nullptr ? row->jobCode : kNoSuchJob;
+}
+
+int eraseJobCode(MethodId id) {
+    const MethodRow* row = findMethod(id);
+    return row != nullptr ? row->eraseJobCode : 0;
+}
+
+std::vector<VendorPage> vendorPages() {
+    std::vector<VendorPage> pages;
+    for (const MethodRow& row : table()) {
+        bool seen = false;
+        for (const VendorPage& page : pages) {
+            seen = seen || page.title == row.vendorTitle;
+        }
+        if (seen) {
+            continue;
+        }
+        VendorPage page{row.vendorTitle, std::string("ID_") + row.vendorTitle,
+                        std::string("ID_") + row.vendorTitle + "PAGE"};
+        for (const KnownVendor& known : kKnownVendors) {
+            if (page.title == known.title) {
+                page.panelName = known.panelName;
+                page.bookName = known.bookName;
+            }
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+std::vector<const MethodRow*> methodsOfVendor(const std::string& vendorTitle) {
+    std::vector<const MethodRow*> rows;
+    for (const MethodRow& row : table()) {
+        if (vendorTitle == row.vendorTitle) {
+            rows.push_back(&row);
+        }
+    }
+    return rows;
+}
+
+std::vector<int> romChoices(RomFamily family) {
+    std::vector<int> types;
+    if (family == RomFamily::SpiFlash) {
+        for (int type = kFirstSpiRom; type <= kLastSpiRom; ++type) {
+            types.push_back(type);
+        }
+    } else if (family == RomFamily::Epcs) {
+        for (int type = kFirstEpcsRom; type <= kLastEpcsRom; ++type) {
+            types.push_back(type);
+        }
+    }
+    return types;
+}
+
+int defaultRomType(RomFamily family) {
+    switch (family) {
+        case RomFamily::SpiFlash:
+            return kDefaultSpiRom;
+        case RomFamily::Epcs:
+            return kDefaultEpcsRom;
+        case RomFamily::None:
+            break;
+    }
+    return 0;
+}
+
+int jobModeValue(const MethodRow& row, int modePosition) {
+    if (row.modes.empty()) {
+        return row.letter;
+    }
+    if (modePosition < 0 || modePosition >= static_cast<int>(row.modes.size())) {
+        modePosition = row.defaultMode;
+    }
+    return row.modes[static_cast<std::size_t>(modePosition)].value;
+}
+
+int jobRomType(const MethodRow& row, int romPosition) {
+    const std::vector<int> types = romChoices(row.rom);
+    if (types.empty()) {
+        return 0;
+    }
+    if (romPosition < 0 || romPosition >= static_cast<int>(types.size())) {
+        return defaultRomType(row.rom);
+    }
+    return types[static_cast<std::size_t>(romPosition)];
+}
+
+}  // namespace fennick

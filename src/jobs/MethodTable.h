@@ -1,0 +1,145 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jobs/JobResult.h"
+#include "log/LogSink.h"
+#include "platform/SerialPort.h"
+#include "platform/StopFlag.h"
+
+namespace fennick {
+
+// The programming methods. The numbers are the method indexes of the window's pages and
+// the job codes of their downloads.
+enum class MethodId : int {
+    Xsvf = 0,
+    SpiFlash = 1,
+    SlaveSerial = 2,
+    JtagConfiguration = 3,
+    Epcs = 4,
+    PassiveSerial = 5,
+    Vme = 6,
+};
+
+// Which ROM table a method chooses from (see link/RomTypes.h).
+enum class RomFamily { None, SpiFlash, Epcs };
+
+// One download mode of a method with several (the XSVF player's buffers).
+struct MethodMode {
+    const char* cliName;  // "short"
+    const char* label;    // the window's choice item, "SHORT BUFFER"
+    int value;            // the job's mode argument
+};
+
+// What an engine is handed for one job. The port and the log sink are borrowed.
+struct EngineCall {
+    SerialPort* port = nullptr;
+    std::string fileName;
+    int mode = 0;
+    int romType = 0;
+    LogSink* log = nullptr;
+    const StopFlag* stop = nullptr;
+};
+
+// Runs one job on the calling thread and says how it ended.
+using EngineEntry = std::function<JobResult(const EngineCall&)>;
+
+inline constexpr int kConnectorPins = 10;
+
+// The window's page of a method: its panel and control names, caption, option row and
+// description text. Plain data: the window builds the page from it.
+struct MethodPageText {
+    const char* panelName = "";
+    const char* caption = "";
+    const char* captionName = "";
+    const char* fileNameName = "";
+    const char* selectName = "";
+    const char* infoName = "";
+    const char* descriptionName = nullptr;  // null: the page has no description
+    const char* description = nullptr;      // UTF-8
+    // The option row: a choice of modes or ROM types (empty label: no row).
+    const char* optionLabel = "";
+    const char* optionLabelName = "";
+    const char* optionChoiceName = "";
+    int optionChoiceWidth = 0;
+    const char* eraseName = nullptr;  // the ERASE button, for methods that erase
+};
+
+// Everything the front ends and the job runner know about one method.
+struct MethodRow {
+    MethodId id;
+    int jobCode;       // the download's job code
+    int eraseJobCode;  // the erase-only job's code, 0 when the method does not erase
+
+    const char* vendorTitle;  // the vendor page, "XILINX"
+    const char* methodTitle;  // the method page, "SPI Direct"
+
+    const char* cliName;     // --method NAME
+    const char* cliFiles;    // the files it reads, for --help: ".pof .rpd .hex .hexout"
+    const char* cliExample;  // one example command line for --help
+    std::vector<std::string> extensions;  // accepted file extensions, lower case with "."
+    const char* fileFilter;               // the file dialog's filter list, used as written
+
+    RomFamily rom;
+    std::vector<MethodMode> modes;  // empty: the job's mode is `letter`
+    int defaultMode;                // index into modes
+    int letter;                     // the adapter protocol's command letter, 0 for none
+
+    std::array<const char*, kConnectorPins> pins;  // the signal on connector pins 1-10
+
+    EngineEntry run;    // the download
+    EngineEntry erase;  // the erase-only job; empty when the method does not erase
+    // A non-zero result of this method's download is logged as "ERROR:<result>".
+    bool logsErrorResult;
+
+    MethodPageText page;
+};
+
+// A vendor page of the window: its title and the names of its panel and method notebook.
+struct VendorPage {
+    std::string title;
+    std::string panelName;
+    std::string bookName;
+};
+
+// The method table: the built-in methods in page order, then any added with addMethod.
+const std::vector<MethodRow>& methodTable();
+
+// Adds a method at the end of the table (a test build's extra method, say). Its vendor
+// page is created when no earlier row has the same vendor title. Not thread-safe: call it
+// before any front end reads the table.
+void addMethod(MethodRow row);
+// Removes rows added with addMethod.
+void removeAddedMethods();
+
+const MethodRow* findMethod(MethodId id);
+const MethodRow* findMethodByCliName(const std::string& name);
+// The row whose download or erase-only job has this code.
+const MethodRow* findMethodByJobCode(int code);
+// The row at a method index (its position in the table), or null.
+const MethodRow* methodAt(int index);
+int methodIndex(MethodId id);
+// The job codes of a method's download and erase-only job (0 when it does not erase).
+int jobCode(MethodId id);
+int eraseJobCode(MethodId id);
+
+// The vendor pages in the order of their first method in the table.
+std::vector<VendorPage> vendorPages();
+// The rows of one vendor page, in table order.
+std::vector<const MethodRow*> methodsOfVendor(const std::string& vendorTitle);
+
+// The ROM types a method offers, in the order of its choice list.
+std::vector<int> romChoices(RomFamily family);
+// The ROM type selected when nothing else is chosen.
+int defaultRomType(RomFamily family);
+
+// The job's mode argument for the chosen mode position (methods with modes) or the
+// command letter; and its ROM type for the chosen position in its ROM choice list (0 for
+// methods without a ROM).
+int jobModeValue(const MethodRow& row, int modePosition);
+int jobRomType(const MethodRow& row, int romPosition);
+
+}  // namespace fennick
