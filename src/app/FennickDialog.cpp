@@ -252,13 +252,12 @@ wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vend
                                         int vendorNumber) {
     auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
                              wxTAB_TRAVERSAL, vendor.panelName);
-    // The XILINX and ALTERA notebooks have always had fixed-width tabs, XILINX's on
-    // several lines.
     long style = 0;
-    if (vendor.title == "XILINX") {
-        style = wxNB_FIXEDWIDTH | wxNB_MULTILINE;
-    } else if (vendor.title == "ALTERA") {
-        style = wxNB_FIXEDWIDTH;
+    if (vendor.fixedWidthTabs) {
+        style |= wxNB_FIXEDWIDTH;
+    }
+    if (vendor.multiLineTabs) {
+        style |= wxNB_MULTILINE;
     }
     auto* methods = new wxNotebook(page, NewControlId(), wxDefaultPosition, wxDefaultSize, style,
                                    vendor.bookName);

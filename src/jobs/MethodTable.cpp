@@ -379,11 +379,13 @@ struct KnownVendor {
     const char* title;
     const char* panelName;
     const char* bookName;
+    bool fixedWidthTabs;
+    bool multiLineTabs;
 };
 constexpr KnownVendor kKnownVendors[] = {
-    {"XILINX", "ID_XILINX", "ID_XILINXPAGE"},
-    {"ALTERA", "ID_ALTERA", "IDALTERAPAGE"},
-    {"LATTICE", "ID_LATTICE", "ID_LATTICEPAGE"},
+    {"XILINX", "ID_XILINX", "ID_XILINXPAGE", true, true},
+    {"ALTERA", "ID_ALTERA", "IDALTERAPAGE", true, false},
+    {"LATTICE", "ID_LATTICE", "ID_LATTICEPAGE", false, false},
 };
 
 std::vector<MethodRow>& table() {
@@ -496,6 +498,8 @@ std::vector<VendorPage> vendorPages() {
             if (page.title == known.title) {
                 page.panelName = known.panelName;
                 page.bookName = known.bookName;
+                page.fixedWidthTabs = known.fixedWidthTabs;
+                page.multiLineTabs = known.multiLineTabs;
             }
         }
         pages.push_back(std::move(page));

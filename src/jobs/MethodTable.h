@@ -103,6 +103,8 @@ struct VendorPage {
     std::string title;
     std::string panelName;
     std::string bookName;
+    bool fixedWidthTabs = false;  // the method notebook's tabs all have one width
+    bool multiLineTabs = false;   // ... and wrap onto several lines
 };
 
 // The method table: the built-in methods in page order, then any added with addMethod.

@@ -1,0 +1,156 @@
+// A method is one row of the method table plus its engine: a row added here, with an
+// engine of its own, shows in the command line's help, is taken by --method and runs
+// through the download sequence, with no other file touched.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "jobs/DownloadJob.h"
+#include "jobs/MethodTable.h"
+#include "log/RecordingSink.h"
+#include "support/ScratchFile.h"
+#include "support/TestPort.h"
+
+namespace fennick {
+namespace {
+
+constexpr auto kFuseMethod = static_cast<MethodId>(42);
+constexpr int kFuseJobCode = 42;
+constexpr int kSlowMode = 5;
+constexpr int kFastMode = 9;
+
+// What the engine of the added method was handed.
+struct EngineLog {
+    int calls = 0;
+    EngineCall call;
+    bool portOpen = false;
+};
+
+MethodRow fuseRow(EngineLog& seen, int resultCode) {
+    MethodRow row{kFuseMethod,
+                  kFuseJobCode,
+                  0,
+                  "ACME",
+                  "Fuse Blower",
+                  "fuse",
+                  ".fuse",
+                  "fennick-cli --port ttyACM0 --method fuse board.fuse",
+                  {".fuse"},
+                  "Fuse files (*.fuse)|*.fuse|All files (*.*)|*.*",
+                  RomFamily::None,
+                  {{"slow", "SLOW BLOW", kSlowMode}, {"fast", "FAST BLOW", kFastMode}},
+                  1,
+                  0,
+                  {"TCK", "GND", "TDO", "+3.3V", "TMS", "", "", "", "TDI", "GND"},
+                  nullptr,
+                  nullptr,
+                  false,
+                  {}};
+    row.run = [&seen, resultCode](const EngineCall& call) {
+        ++seen.calls;
+        seen.call = call;
+        seen.portOpen = call.port != nullptr && call.port->isOpen();
+        if (call.log != nullptr) {
+            call.log->writeInfo("blown", true);
+        }
+        return JobResult::fromCode(resultCode);
+    };
+    return row;
+}
+
+class AddedMethod : public ::testing::Test {
+  protected:
+    void TearDown() override { removeAddedMethods(); }
+};
+
+TEST_F(AddedMethod, ShowsInHelpIsTakenByMethodAndRunsThroughTheDownload) {
+    EngineLog seen;
+    addMethod(fuseRow(seen, 0));
+
+    const std::string help = cli::helpText();
+    EXPECT_NE(help.find("  fuse "), std::string::npos) << help;
+    EXPECT_NE(help.find("ACME Fuse Blower"), std::string::npos);
+    EXPECT_NE(help.find("fennick-cli --port ttyACM0 --method fuse board.fuse"), std::string::npos);
+    EXPECT_NE(help.find("--mode slow|fast"), std::string::npos) << help;
+
+    const cli::ParseResult defaults =
+        cli::parseCommandLine({"--port", "ttyACM0", "--method", "fuse", "board.fuse"});
+    ASSERT_TRUE(defaults.ok) << defaults.error;
+    EXPECT_EQ(defaults.request.method, kFuseMethod);
+    EXPECT_EQ(defaults.request.mode, kFastMode);  // the row's default mode
+
+    const cli::ParseResult parsed = cli::parseCommandLine(
+        {"--port", "ttyACM0", "--method", "fuse", "--mode", "slow", "board.fuse"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.request.mode, kSlowMode);
+    const cli::ParseResult badMode = cli::parseCommandLine(
+        {"--port", "ttyACM0", "--method", "fuse", "--mode", "medium", "board.fuse"});
+    EXPECT_FALSE(badMode.ok);
+    EXPECT_EQ(badMode.error, "unknown mode 'medium' (slow or fast)");
+    // The built-in methods still refuse --mode, and the message names both methods now.
+    const cli::ParseResult spiMode =
+        cli::parseCommandLine({"--port", "ttyACM0", "--method", "spi", "--mode", "slow", "a.mcs"});
+    EXPECT_EQ(spiMode.error, "--mode applies to --method xsvf and fuse only");
+
+    const std::vector<VendorPage> vendors = vendorPages();
+    const auto acme = std::find_if(vendors.begin(), vendors.end(),
+                                   [](const VendorPage& v) { return v.title == "ACME"; });
+    ASSERT_NE(acme, vendors.end());
+    EXPECT_EQ(acme->panelName, "ID_ACME");
+
+    const test::ScratchFile file("board.fuse", std::string("fuse map"));
+    test::TestPort port;
+    port.close();
+    RecordingSink sink;
+    DownloadJob job(port, sink);
+    DownloadRequest request;
+    request.portName = "ttyACM3";
+    request.vendorText = "ACME";
+    request.methodText = "Fuse Blower";
+    request.method = parsed.request.method;
+    request.fileName = file.path();
+    request.mode = parsed.request.mode;
+    request.romType = parsed.request.romType;
+    const JobResult result = job.download(request);
+
+    EXPECT_TRUE(result.succeeded());
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.call.fileName, file.path());
+    EXPECT_EQ(seen.call.mode, kSlowMode);
+    EXPECT_EQ(seen.call.port, &port);
+    EXPECT_TRUE(seen.portOpen);
+    EXPECT_NE(seen.call.stop, nullptr);
+    EXPECT_EQ(port.openedNames(), std::vector<std::string>{"ttyACM3"});
+    EXPECT_FALSE(port.isOpen());
+    const std::string s = RecordingSink::kStamp;
+    EXPECT_EQ(sink.logText(), s + "Start download. [ACME:Fuse Blower]\n" + s + file.path() + "\n");
+    EXPECT_EQ(sink.infoText(), file.path() + " is exist.  \nFile Size:[8]\n\nblown\n");
+}
+
+TEST_F(AddedMethod, ItsEnginesResultIsTheJobsResult) {
+    EngineLog seen;
+    addMethod(fuseRow(seen, 7));
+    const test::ScratchFile file("board.fuse", std::string("x"));
+    test::TestPort port;
+    RecordingSink sink;
+    DownloadJob job(port, sink);
+    DownloadRequest request;
+    request.portName = "ttyACM0";
+    request.method = kFuseMethod;
+    request.fileName = file.path();
+    const JobResult result = job.download(request);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(result.outcome, JobResult::Outcome::Failed);
+    EXPECT_EQ(result.code, 7);
+
+    removeAddedMethods();
+    EXPECT_EQ(cli::helpText().find("fuse"), std::string::npos);
+    EXPECT_FALSE(cli::parseCommandLine({"--port", "p", "--method", "fuse", "f"}).ok);
+}
+
+}  // namespace
+}  // namespace fennick

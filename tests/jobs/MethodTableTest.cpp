@@ -1,0 +1,129 @@
+#include "jobs/MethodTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "link/RomTypes.h"
+
+namespace fennick {
+namespace {
+
+TEST(MethodTable, TheSevenMethodsInPageOrder) {
+    struct Case {
+        MethodId id;
+        int jobCode;
+        int eraseJobCode;
+        const char* vendor;
+        const char* method;
+        const char* cliName;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {MethodId::Xsvf, 0, 0, "XILINX", "XSVF Player", "xsvf", ".xsvf"},
+        {MethodId::SpiFlash, 1, 101, "XILINX", "SPI Direct", "spi", ".mcs"},
+        {MethodId::SlaveSerial, 2, 0, "XILINX", "Slave Serial", "slave-serial", ".bit"},
+        {MethodId::JtagConfiguration, 3, 0, "ALTERA", "JRunner", "jrunner", ".cdf"},
+        {MethodId::Epcs, 4, 102, "ALTERA", "SRunner", "srunner", ".rpd"},
+        {MethodId::PassiveSerial, 5, 0, "ALTERA", "MicroBlaster", "microblaster", ".rbf"},
+        {MethodId::Vme, 6, 0, "LATTICE", "ispVME ( JTAG / ISC 1532 )", "vme", ".vme"},
+    };
+    ASSERT_GE(methodTable().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.cliName);
+        const MethodRow& row = methodTable()[i];
+        EXPECT_EQ(row.id, c.id);
+        EXPECT_EQ(methodIndex(c.id), static_cast<int>(i));
+        EXPECT_EQ(row.jobCode, c.jobCode);
+        EXPECT_EQ(row.eraseJobCode, c.eraseJobCode);
+        EXPECT_EQ(static_cast<bool>(row.erase), c.eraseJobCode != 0);
+        EXPECT_TRUE(static_cast<bool>(row.run));
+        EXPECT_STREQ(row.vendorTitle, c.vendor);
+        EXPECT_STREQ(row.methodTitle, c.method);
+        EXPECT_EQ(findMethodByCliName(c.cliName), &row);
+        EXPECT_EQ(findMethodByJobCode(c.jobCode), &row);
+        EXPECT_NE(std::find(row.extensions.begin(), row.extensions.end(), c.extension),
+                  row.extensions.end());
+    }
+    EXPECT_EQ(findMethodByJobCode(101), findMethod(MethodId::SpiFlash));
+    EXPECT_EQ(findMethodByJobCode(102), findMethod(MethodId::Epcs));
+    EXPECT_EQ(findMethodByJobCode(7), nullptr);
+    EXPECT_EQ(findMethodByCliName("jtag"), nullptr);
+}
+
+// The job values a page's option choice gives: the XSVF mode is the choice's position,
+// the streaming methods send their command letter, the ROM choices map to the ROM table.
+TEST(MethodTable, JobValuesFromThePagesChoices) {
+    struct Case {
+        MethodId id;
+        int position;
+        int mode;
+        int romType;
+    };
+    const Case cases[] = {
+        {MethodId::Xsvf, 0, 0, 0},
+        {MethodId::Xsvf, 1, 1, 0},
+        {MethodId::SpiFlash, 4, 'I', 4},
+        {MethodId::SpiFlash, 6, 'I', 6},
+        {MethodId::SpiFlash, 0, 'I', 0},
+        {MethodId::SlaveSerial, 0, 'H', 0},
+        {MethodId::JtagConfiguration, 0, 0, 0},
+        {MethodId::Epcs, 0, 'L', 100},
+        {MethodId::Epcs, 2, 'L', 102},
+        {MethodId::Epcs, 4, 'L', 104},
+        {MethodId::PassiveSerial, 0, 'M', 0},
+        {MethodId::Vme, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const MethodRow& row = *findMethod(c.id);
+        SCOPED_TRACE(std::string(row.cliName) + " position " + std::to_string(c.position));
+        EXPECT_EQ(jobModeValue(row, c.position), c.mode);
+        EXPECT_EQ(jobRomType(row, c.position), c.romType);
+    }
+    // Defaults: SHORT BUFFER, M25P80, EPCS4.
+    const MethodRow& xsvf = *findMethod(MethodId::Xsvf);
+    EXPECT_STREQ(xsvf.modes[static_cast<std::size_t>(xsvf.defaultMode)].label, "SHORT BUFFER");
+    EXPECT_EQ(romName(defaultRomType(RomFamily::SpiFlash)), "M25P80");
+    EXPECT_EQ(romName(defaultRomType(RomFamily::Epcs)), "EPCS4");
+}
+
+TEST(MethodTable, RomChoicesComeFromTheRomTable) {
+    std::vector<std::string> spi;
+    for (const int type : romChoices(RomFamily::SpiFlash)) {
+        spi.push_back(romChoiceLabel(type));
+    }
+    EXPECT_EQ(spi, (std::vector<std::string>{"M25P05", "M25P10", "M25P20", "M25P40", "M25P80",
+                                             "M25P16", "M25P32"}));
+    std::vector<std::string> epcs;
+    for (const int type : romChoices(RomFamily::Epcs)) {
+        epcs.push_back(romChoiceLabel(type));
+    }
+    // The window's first EPCS item has always carried two trailing spaces.
+    EXPECT_EQ(epcs, (std::vector<std::string>{"EPCS1  ", "EPCS4", "EPCS16", "EPCS64", "EPCS128"}));
+    EXPECT_TRUE(romChoices(RomFamily::None).empty());
+}
+
+TEST(MethodTable, VendorPagesInTableOrderWithTheirNotebooks) {
+    const std::vector<VendorPage> pages = vendorPages();
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_EQ(pages[0].title, "XILINX");
+    EXPECT_EQ(pages[0].bookName, "ID_XILINXPAGE");
+    EXPECT_TRUE(pages[0].multiLineTabs);
+    EXPECT_EQ(pages[1].title, "ALTERA");
+    EXPECT_EQ(pages[1].bookName, "IDALTERAPAGE");
+    EXPECT_TRUE(pages[1].fixedWidthTabs);
+    EXPECT_FALSE(pages[1].multiLineTabs);
+    EXPECT_EQ(pages[2].title, "LATTICE");
+    EXPECT_EQ(pages[2].panelName, "ID_LATTICE");
+    std::vector<std::string> altera;
+    for (const MethodRow* row : methodsOfVendor("ALTERA")) {
+        altera.push_back(row->methodTitle);
+    }
+    EXPECT_EQ(altera, (std::vector<std::string>{"JRunner", "SRunner", "MicroBlaster"}));
+}
+
+}  // namespace
+}  // namespace fennick
