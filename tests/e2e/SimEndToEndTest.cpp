@@ -57,29 +57,17 @@ class SimEndToEnd : public ::testing::Test {
         ASSERT_TRUE(sim_.start(options, error)) << error;
     }
 
-    // Runs the CLI on the simulator's pty. Skips the test when the CLI has no engine for
-    // the method yet.
+    // Runs the CLI on the simulator's pty.
     ChildProcess::Result cli(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {cliPath(), "--port", sim_.ptyPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         ChildProcess::Result r = ChildProcess::run(argv, kCliTimeoutMs);
         EXPECT_FALSE(r.timedOut) << "fennick-cli hung: " << r.out << r.err;
-        if (r.err.find("is not available") != std::string::npos) {
-            unavailable_ = r.err;
-        }
         return r;
-    }
-    bool skipIfUnavailable() {
-        if (!unavailable_.empty()) {
-            sim_.stop();
-            return true;
-        }
-        return false;
     }
 
     SimProcess sim_;
     std::string dump_;
-    std::string unavailable_;
 };
 
 struct ExampleCase {
@@ -110,16 +98,9 @@ TEST_F(SimEndToEnd, EveryExampleProgramsTheDefaultBoard) {
         {"VME", {"--method", "vme", example("lattice_jtag.vme")}, ""},
     };
     startSim({});
-    std::vector<std::string> skipped;
     for (const ExampleCase& c : cases) {
-        unavailable_.clear();
         fs::remove(dump_);
         const ChildProcess::Result r = cli(c.args);
-        if (!unavailable_.empty()) {
-            skipped.push_back(std::string(c.what) + " (" +
-                              unavailable_.substr(0, unavailable_.find('\n')) + ")");
-            continue;
-        }
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find("Result: 0"), std::string::npos) << c.what << "\n" << r.err;
         if (!c.flashDataFile.empty()) {
@@ -129,13 +110,6 @@ TEST_F(SimEndToEnd, EveryExampleProgramsTheDefaultBoard) {
             EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin())) << c.what;
             EXPECT_EQ(flash[data.size()], 0xFF) << c.what;
         }
-    }
-    if (!skipped.empty()) {
-        std::string list;
-        for (const std::string& s : skipped) {
-            list += "\n  " + s;
-        }
-        GTEST_SKIP() << "methods without an engine in this build were skipped:" << list;
     }
 }
 
@@ -159,9 +133,6 @@ TEST_F(SimEndToEnd, SpiFlashDumpEqualsTheHexFilesData) {
     startSim({"--spi-flash", "M25P05"});
     const ChildProcess::Result r =
         cli({"--method", "spi", "--rom", "M25P05", example("xilinx_spi_flash.mcs")});
-    if (skipIfUnavailable()) {
-        GTEST_SKIP() << unavailable_;
-    }
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const Bytes flash = readFile(dump_);
     ASSERT_EQ(flash.size(), 0x10000U);
@@ -213,27 +184,14 @@ TEST_F(SimEndToEnd, FailuresEndWithTheirMessageAndANonZeroExit) {
          {"--method", "spi", "--rom", "M25P05", example("xilinx_spi_flash.mcs")},
          "Result: -"},
     };
-    std::vector<std::string> skipped;
     for (const FailureCase& c : cases) {
-        unavailable_.clear();
         startSim(c.simOptions);
         const ChildProcess::Result r = cli(c.cliArgs);
         sim_.stop();
-        if (!unavailable_.empty()) {
-            skipped.push_back(c.what);
-            continue;
-        }
         EXPECT_NE(r.exitCode, 0) << c.what << "\n" << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.message), std::string::npos)
             << c.what << ": expected \"" << c.message << "\" in\n"
             << r.out << r.err;
-    }
-    if (!skipped.empty()) {
-        std::string list;
-        for (const std::string& s : skipped) {
-            list += "\n  " + s;
-        }
-        GTEST_SKIP() << "cases whose method has no engine in this build were skipped:" << list;
     }
 }
 
