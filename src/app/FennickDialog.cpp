@@ -27,6 +27,7 @@
 #include "app/PinoutTable.h"
 #include "app/WxText.h"
 #include "jobs/MethodTable.h"
+#include "jobs/Verdict.h"
 #include "link/RomTypes.h"
 #include "ui/DownloadControls.h"
 #include "ui/FileSelection.h"
@@ -198,6 +199,9 @@ void FennickDialog::buildControls() {
     c_.progress = new wxGauge(this, NewControlId(), kGaugeRange, wxDefaultPosition, wxSize(332, 20),
                               wxGA_HORIZONTAL, wxDefaultValidator, "ID_PROGRESS");
     top->Add(c_.progress, 0, wxLEFT | wxRIGHT | wxEXPAND, 5);
+    c_.verdict = new wxStaticText(this, NewControlId(), wxString(), wxDefaultPosition,
+                                  wxDefaultSize, wxST_NO_AUTORESIZE, "ID_VERDICT");
+    top->Add(c_.verdict, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 5);
     c_.logWindow =
         new wxTextCtrl(this, NewControlId(), wxString(), wxDefaultPosition, wxSize(742, 96),
                        wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
@@ -618,8 +622,10 @@ void FennickDialog::portChecked(const std::string& name, bool good) {
     log_.post([this, name, good] { portPage_->showCheckResult(toWx(name), good); });
 }
 
-void FennickDialog::jobFinished() {
-    log_.post([this] { downloadControls_->jobFinished(); });
+void FennickDialog::jobFinished(const JobResult& result, MethodId method, bool erase) {
+    log_.post([this, result, method, erase] {
+        downloadControls_->jobFinished(verdictOf(method, result, erase));
+    });
 }
 
 }  // namespace fennick

@@ -81,6 +81,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         wxButton* about = nullptr;
         wxPanel* logoPanel = nullptr;
         wxGauge* progress = nullptr;
+        wxStaticText* verdict = nullptr;  // the last job's verdict, under the gauge
         wxTextCtrl* logWindow = nullptr;
     };
 
@@ -118,7 +119,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     void portFound(const std::string& name) override;
     void portScanFinished() override;
     void portChecked(const std::string& name, bool good) override;
-    void jobFinished() override;
+    void jobFinished(const JobResult& result, MethodId method, bool erase) override;
 
   private:
     void buildControls();

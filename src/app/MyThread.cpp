@@ -148,7 +148,7 @@ void MyThread::download() {
     request.mode = request_.mode;
     request.romType = request_.romType;
     result_ = job_.download(request, PortErrorPolicy::ContinueJob);
-    window_->jobFinished();
+    window_->jobFinished(result_, request.method, false);
 }
 
 void MyThread::erase() {
@@ -160,7 +160,7 @@ void MyThread::erase() {
     request.mode = request_.mode;
     request.romType = request_.romType;
     result_ = job_.erase(request, PortErrorPolicy::ContinueJob);
-    window_->jobFinished();
+    window_->jobFinished(result_, request.method, true);
 }
 
 }  // namespace fennick

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "jobs/JobResult.h"
+#include "jobs/MethodTable.h"
 #include "log/LogSink.h"
 
 namespace fennick {
@@ -23,8 +25,9 @@ class WorkerWindow {
     // Port check: the name as the user typed it, and whether it opened.
     virtual void portChecked(const std::string& name, bool good) = 0;
 
-    // A download or erase has ended (STOP goes away).
-    virtual void jobFinished() = 0;
+    // A download or erase of `method` has ended as `result` (STOP goes away, the verdict
+    // shows).
+    virtual void jobFinished(const JobResult& result, MethodId method, bool erase) = 0;
 };
 
 }  // namespace fennick

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "jobs/DownloadJob.h"
 #include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
+#include "jobs/Verdict.h"
 #include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
 #include "platform/StopFlag.h"
@@ -28,13 +30,17 @@ using fennick::cli::CliRequest;
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// The shells' convention for a program ended by SIGINT (128 + 2).
+constexpr int kExitInterrupted = 130;
 
 // The job's stop flag, set by SIGINT / SIGTERM and polled by the engine. A signal
 // handler may only touch a lock-free atomic, which the flag is.
 fennick::StopFlag gStop{0};
 static_assert(fennick::StopFlag::is_always_lock_free);
+volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void onStopSignal(int) {
+    gInterrupted = 1;
     gStop.store(1);
 }
 
@@ -93,8 +99,14 @@ int runJob(const CliRequest& request) {
         result = job.download(download, fennick::PortErrorPolicy::EndRun);
     }
     std::fflush(stdout);
-    printResult(result.code);
-    return result.succeeded() ? kExitSuccess : kExitFailure;
+    const fennick::Verdict verdict =
+        fennick::verdictOf(request.method, result, request.action == CliRequest::Action::Erase);
+    sink.writePlainLine(verdict.text);
+    sink.writePlainLine("Result: " + std::to_string(result.code));
+    if (gInterrupted != 0) {
+        return kExitInterrupted;
+    }
+    return verdict.kind == fennick::Verdict::Kind::Ok ? kExitSuccess : kExitFailure;
 }
 
 int listPorts() {

@@ -1,5 +1,6 @@
 #include "jobs/DownloadJob.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,10 @@ bool checkFile(const std::string& name, LogSink& log) {
     }
     log.writeInfo(name + " is not found.\n", true);
     return false;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
@@ -88,7 +93,9 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
 
     CommandExecute runner(&port_, request.fileName, row->jobCode, request.mode, request.romType,
                           &log_, stop_);
-    const JobResult result = runner.run();
+    const auto started = std::chrono::steady_clock::now();
+    JobResult result = runner.run();
+    result.seconds = secondsSince(started);
     if (row->logsErrorResult && result.code != 0) {
         log_.writeLog("ERROR:" + std::to_string(result.code), true);
     }
@@ -118,7 +125,9 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
 
     CommandExecute runner(&port_, std::string(), row->eraseJobCode, request.mode, request.romType,
                           &log_, stop_);
-    const JobResult result = runner.run();
+    const auto started = std::chrono::steady_clock::now();
+    JobResult result = runner.run();
+    result.seconds = secondsSince(started);
     closePort();
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,12 @@ struct JobResult {
     std::string reason;
     // Per-device outcomes of a JTAG chain configuration, in the order they were settled.
     std::vector<Device> devices;
+    // What a successful job did, for its verdict: "8,192 bytes written to M25P80".
+    std::string done;
+    // Bytes the job sent to the device or flash (0 where the method does not count them).
+    std::uint64_t bytes = 0;
+    // How long the job ran, from the engine's start to its end.
+    double seconds = 0.0;
 
     bool succeeded() const { return outcome == Outcome::Succeeded; }
 

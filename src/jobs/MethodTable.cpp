@@ -1,5 +1,6 @@
 #include "jobs/MethodTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "lattice/VmeCodes.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
+#include "writers/WriterBase.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
 #include "xilinx/XsvfTransport.h"
@@ -60,43 +62,87 @@ JobResult runWriter(const EngineCall& call, Call entry) {
     return entry(*writer);
 }
 
+// "8,192 bytes".
+std::string byteCount(std::int64_t bytes) {
+    std::string digits = std::to_string(bytes < 0 ? 0 : bytes);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits + (bytes == 1 ? " byte" : " bytes");
+}
+
+// The result of a writer's download: its code, and what it sent where.
+JobResult writerResult(int code, const WriterBase& writer, const std::string& where) {
+    JobResult result = JobResult::fromCode(code);
+    if (result.succeeded()) {
+        const std::int32_t length = std::max<std::int32_t>(writer.dataLength(), 0);
+        result.bytes = static_cast<std::uint64_t>(length);
+        result.done = byteCount(length) + " " + where;
+    }
+    return result;
+}
+
+JobResult eraseResult(int code, int romType) {
+    JobResult result = JobResult::fromCode(code);
+    if (result.succeeded()) {
+        result.done = romName(romType) + " erased";
+    }
+    return result;
+}
+
 JobResult runXsvf(const EngineCall& call) {
     // The player's end-of-run console lines are not shown: standard output carries the
     // information box on the command line, and the window has no console.
-    return JobResult::fromCode(
+    JobResult result = JobResult::fromCode(
         runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, nullptr));
+    if (result.succeeded()) {
+        result.done =
+            call.mode == kLongBuffer ? "XSVF file played" : "XSVF file played by the adapter";
+    }
+    return result;
 }
 
 JobResult runSpiFlash(const EngineCall& call) {
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return JobResult::fromCode(
-            w.runJob(call.fileName, call.mode, call.romType, false, call.stop));
+        return writerResult(w.runJob(call.fileName, call.mode, call.romType, false, call.stop), w,
+                            "written to " + romName(call.romType));
     });
 }
 
 JobResult eraseSpiFlash(const EngineCall& call) {
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return JobResult::fromCode(w.eraseRom(call.mode, call.romType, call.stop));
+        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType);
     });
 }
 
 JobResult runSlaveSerial(const EngineCall& call) {
     return runWriter<XPSerialWriter>(call, [&](XPSerialWriter& w) {
-        return JobResult::fromCode(w.runSlaveSerial(call.fileName, call.mode, call.stop));
+        return writerResult(w.runSlaveSerial(call.fileName, call.mode, call.stop), w,
+                            "sent to the FPGA");
     });
 }
 
 JobResult runJtagConfiguration(const EngineCall& call) {
     return runWriter<JRunner>(call, [&](JRunner& w) {
         JobResult result = JobResult::fromCode(w.runConfiguration(call.fileName, call.stop));
-        bool allConfigured = true;
+        int configured = 0;
+        std::string notConfigured;
         for (const JRunner::DeviceOutcome& device : w.deviceOutcomes()) {
             result.devices.push_back({device.device, device.configured});
-            allConfigured = allConfigured && device.configured;
+            if (device.configured) {
+                ++configured;
+            } else {
+                notConfigured +=
+                    (notConfigured.empty() ? "#" : ", #") + std::to_string(device.device);
+            }
         }
-        if (result.succeeded() && !allConfigured) {
+        if (result.succeeded() && !notConfigured.empty()) {
             result.outcome = JobResult::Outcome::Failed;
-            result.reason = "not every device of the chain was configured";
+            result.reason =
+                "device " + notConfigured + " was not configured (CONF_DONE stayed low)";
+        } else if (result.succeeded()) {
+            result.done = std::to_string(configured) + (configured == 1 ? " device" : " devices") +
+                          " configured";
         }
         return result;
     });
@@ -104,22 +150,23 @@ JobResult runJtagConfiguration(const EngineCall& call) {
 
 JobResult runEpcs(const EngineCall& call) {
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return JobResult::fromCode(
-            w.runJob(call.fileName, call.mode, call.romType, false, call.stop));
+        return writerResult(w.runJob(call.fileName, call.mode, call.romType, false, call.stop), w,
+                            "written to " + romName(call.romType));
     });
 }
 
 JobResult eraseEpcs(const EngineCall& call) {
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return JobResult::fromCode(w.eraseRom(call.mode, call.romType, call.stop));
+        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType);
     });
 }
 
 JobResult runPassiveSerial(const EngineCall& call) {
     // The letter is fixed here: the page passes no mode for this method.
     return runWriter<MicroBlaster>(call, [&](MicroBlaster& w) {
-        return JobResult::fromCode(
-            w.runPassiveSerial(call.fileName, MicroBlaster::kCommandLetter, call.stop));
+        return writerResult(
+            w.runPassiveSerial(call.fileName, MicroBlaster::kCommandLetter, call.stop), w,
+            "sent to the FPGA");
     });
 }
 
@@ -129,12 +176,15 @@ JobResult runVme(const EngineCall& call) {
     JobResult result;
     result.code = code;
     // A PASS box is success, whatever the code says (1 after a USERCODE match); without
-    // one, the file was refused before play (1: the name, negative: unreadable, wrong
+    // one, the file was refused before play (1: the name, -2/-3/-6: unreadable, wrong
     // version, bad CRC) or the play failed.
     if (engine->passed() && code >= 0) {
         result.outcome = JobResult::Outcome::Succeeded;
-    } else if (code == vme::kUsercodeMatched || code == vme::kCannotOpen ||
-               code == vme::kWrongFileType || code == vme::kFileError || code == vme::kCrcError) {
+        result.done = code == vme::kUsercodeMatched ? "PASS (the USERCODE matched)" : "PASS";
+    } else if (code == vme::kUsercodeMatched) {
+        result.outcome = JobResult::Outcome::FileRefused;
+        result.reason = "VME files must end with the extension .vme";
+    } else if (code == vme::kCannotOpen || code == vme::kWrongFileType || code == vme::kCrcError) {
         result.outcome = JobResult::Outcome::FileRefused;
     } else {
         result.outcome = JobResult::Outcome::Failed;
@@ -178,6 +228,7 @@ std::vector<MethodRow> builtInMethods() {
         "ID_XSVFDOWNLOADMODE",
         200,
         nullptr};
+    xsvf.leftWhenStopped = "device left partly programmed: play the file again";
     rows.push_back(std::move(xsvf));
 
     MethodRow spi{MethodId::SpiFlash,
@@ -212,6 +263,7 @@ std::vector<MethodRow> builtInMethods() {
                 "ID_XILINXSPITYPE",
                 110,
                 "ID_XSPIERASE"};
+    spi.leftWhenStopped = "flash partly written: erase or program again";
     rows.push_back(std::move(spi));
 
     MethodRow slaveSerial{MethodId::SlaveSerial,
@@ -242,6 +294,7 @@ std::vector<MethodRow> builtInMethods() {
         "ID_XPSFILEINFO",
         "ID_STATICTEXT26",
         "SlaveSerialはザイリンクス社のアプリケーション・ノートxapp502を参考にして作成されました．"};
+    slaveSerial.leftWhenStopped = "FPGA not configured: download again";
     rows.push_back(std::move(slaveSerial));
 
     MethodRow jtag{MethodId::JtagConfiguration,
@@ -271,6 +324,7 @@ std::vector<MethodRow> builtInMethods() {
                  "ID_ALTERAJFINFO",
                  "ID_STATICTEXT23",
                  "JRunnerは，Altera社のアプリケーション・ノートan414に基づいて作成されました．"};
+    jtag.leftWhenStopped = "chain not fully configured: run the job again";
     rows.push_back(std::move(jtag));
 
     MethodRow epcs{
@@ -308,6 +362,7 @@ std::vector<MethodRow> builtInMethods() {
                  "ID_ALTERACONFDEVICE",
                  110,
                  "ID_EPCSERASE"};
+    epcs.leftWhenStopped = "flash partly written: erase or program again";
     rows.push_back(std::move(epcs));
 
     MethodRow passiveSerial{
@@ -339,6 +394,7 @@ std::vector<MethodRow> builtInMethods() {
         "ID_ALTERAMFINFO",
         "ID_STATICTEXT25",
         "MicroBlasterはアルテラ社のアプリケーション・ノートan423を参考にして作成されました．"};
+    passiveSerial.leftWhenStopped = "FPGA not configured: download again";
     rows.push_back(std::move(passiveSerial));
 
     MethodRow vme{MethodId::Vme,
@@ -368,6 +424,7 @@ std::vector<MethodRow> builtInMethods() {
                 "ID_LATTICEVMEINFO",
                 "ID_STATICTEXT28",
                 "ispVMEは，ラティス・セミコンダクタ社のembedded_sourceに基づいて作成されました．"};
+    vme.leftWhenStopped = "device left partly programmed: play the file again";
     rows.push_back(std::move(vme));
 
     return rows;

@@ -96,6 +96,10 @@ struct MethodRow {
     bool logsErrorResult;
 
     MethodPageText page;
+
+    // What a stopped download leaves behind, for its verdict ("flash partly written:
+    // erase or program again"); null: the job did not finish, run it again.
+    const char* leftWhenStopped = nullptr;
 };
 
 // A vendor page of the window: its title and the names of its panel and method notebook.

@@ -59,6 +59,18 @@ void ConsoleSink::showProgress(std::int32_t done, std::int32_t total) {
     barShown_ = true;
 }
 
+void ConsoleSink::writePlainLine(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearBarLocked();
+    if (logMidLine_) {
+        std::fputc('\n', log_);
+        logMidLine_ = false;
+    }
+    std::fputs(text.c_str(), log_);
+    std::fputc('\n', log_);
+    std::fflush(log_);
+}
+
 void ConsoleSink::clearInfo() {
     // A terminal keeps what was printed; clearing the box has nothing to undo here.
 }

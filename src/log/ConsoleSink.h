@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "log/LogSink.h"
 
@@ -18,6 +19,10 @@ class ConsoleSink : public LogSink {
     void writeInfo(const std::string& text, bool asLine) override;
     void showProgress(std::int32_t done, std::int32_t total) override;
     void clearInfo() override;
+
+    // Writes one unstamped line to the log stream, after the progress bar (the verdict
+    // and "Result: N" lines that end a run).
+    void writePlainLine(const std::string& text);
 
     // Forces the progress bar on or off (it is on when the log stream is a terminal).
     void setProgressBar(bool enabled) { progressBar_ = enabled; }

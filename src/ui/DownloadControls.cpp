@@ -2,6 +2,8 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/FennickDialog.h"
@@ -61,6 +63,7 @@ void DownloadControls::onDownload(wxCommandEvent&) {
     request.mode = values.mode;
     request.romType = values.romType;
     if (dialog_.worker().post(MyThread::kDownload, request)) {
+        jobStarting();
         c.stop->Show();
     }
 }
@@ -81,6 +84,7 @@ void DownloadControls::onErase(int method) {
     request.mode = values.mode;
     request.romType = values.romType;
     if (dialog_.worker().post(MyThread::kErase, request)) {
+        jobStarting();
         dialog_.controls().stop->Show();
     }
 }
@@ -99,8 +103,35 @@ void DownloadControls::onStop(wxCommandEvent&) {
     }
 }
 
-void DownloadControls::jobFinished() {
-    dialog_.controls().stop->Hide();
+const wxColour& DownloadControls::verdictColour(Verdict::Kind kind) {
+    static const wxColour ok(0, 128, 0);
+    static const wxColour failed(192, 0, 0);
+    static const wxColour stopped(200, 120, 0);
+    switch (kind) {
+        case Verdict::Kind::Ok:
+            return ok;
+        case Verdict::Kind::Stopped:
+            return stopped;
+        case Verdict::Kind::Failed:
+            break;
+    }
+    return failed;
+}
+
+void DownloadControls::jobStarting() {
+    const FennickDialog::Controls& c = dialog_.controls();
+    c.verdict->SetLabelText(wxString());
+    c.progress->SetValue(0);
+}
+
+void DownloadControls::jobFinished(const Verdict& verdict) {
+    const FennickDialog::Controls& c = dialog_.controls();
+    c.stop->Hide();
+    c.verdict->SetForegroundColour(verdictColour(verdict.kind));
+    c.verdict->SetLabelText(wxString::FromUTF8(verdict.text));
+    if (verdict.kind == Verdict::Kind::Ok) {
+        c.progress->SetValue(c.progress->GetRange());
+    }
 }
 
 }  // namespace fennick

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/event.h>
 
 #include "jobs/MethodTable.h"
+#include "jobs/Verdict.h"
 
 namespace fennick {
 
@@ -24,8 +26,11 @@ class DownloadControls {
     // (its mode or its ROM type; ignored for pages without one).
     static JobValues jobValues(const MethodRow& row, int optionPosition);
 
-    // Window thread: the worker has finished a download or erase.
-    void jobFinished();
+    // Window thread: the worker has finished a download or erase with this verdict. The
+    // verdict shows under the gauge (green, red or amber), and a success fills the gauge.
+    void jobFinished(const Verdict& verdict);
+
+    static const wxColour& verdictColour(Verdict::Kind kind);
 
   private:
     void onDownload(wxCommandEvent& event);
@@ -33,6 +38,8 @@ class DownloadControls {
     void onRomTypeChosen(int method);
     void onStop(wxCommandEvent& event);
     JobValues currentJobValues(int method) const;
+    // A new job starts: the last verdict and the gauge are cleared.
+    void jobStarting();
 
     FennickDialog& dialog_;
 };

@@ -149,6 +149,10 @@ TEST_F(DownloadControlsTest, StopShowsWhileAJobRunsAndStopsIt) {
     EXPECT_FALSE(c().stop->IsShown());
     EXPECT_EQ(dialog_->worker().lastResult().outcome, JobResult::Outcome::Stopped);
     EXPECT_FALSE(dialog_->worker().lastResult().succeeded());
+    // The window says what the stop left behind, in amber.
+    EXPECT_EQ(c().verdict->GetLabelText(), "STOPPED: flash partly written: erase or program again");
+    EXPECT_EQ(c().verdict->GetForegroundColour(),
+              DownloadControls::verdictColour(Verdict::Kind::Stopped));
 }
 
 // ERASE posts an erase of the page's ROM; the worker writes the line and runs the job.

@@ -11,6 +11,7 @@
 #include "jobs/MethodTable.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
+#include "ui/DownloadControls.h"
 
 namespace fennick::test {
 namespace {
@@ -84,7 +85,6 @@ struct MethodCase {
     const char* fileName;
     const char* exampleExtension;  // nullptr: the file is made here
     int xsvfMode = 0;              // XSVF: 0 SHORT BUFFER, 1 LONG BUFFER
-    bool showsProgress = true;     // the long-buffer player of a tiny file moves no gauge
     // The VME player clears the information box for its banner and shows its PASS box.
     const char* infoBox = nullptr;
 };
@@ -154,21 +154,34 @@ TEST_P(SimDownloadTest, CompleteDownload) {
     }
     EXPECT_TRUE(dialog_->worker().lastResult().succeeded());
     EXPECT_FALSE(c().stop->IsShown());
-    if (k.showsProgress) {
-        EXPECT_GT(c().progress->GetValue(), 0);
-    }
+    // The verdict shows in green and the gauge is full.
+    EXPECT_TRUE(c().verdict->GetLabelText().StartsWith("OK: ")) << c().verdict->GetLabelText();
+    EXPECT_EQ(c().verdict->GetForegroundColour(),
+              DownloadControls::verdictColour(Verdict::Kind::Ok));
+    EXPECT_EQ(c().progress->GetValue(), c().progress->GetRange());
+
+    // The next job starts from an empty gauge; its failure shows in red.
+    c().methods[k.method].fileName->SetValue(toWx(path + ".missing"));
+    click(c().download);
+    EXPECT_EQ(c().progress->GetValue(), 0);
+    EXPECT_TRUE(c().verdict->GetLabelText().IsEmpty());
+    waitIdle(120000);
+    EXPECT_EQ(c().verdict->GetLabelText(), "FAILED: file refused: file not found");
+    EXPECT_EQ(c().verdict->GetForegroundColour(),
+              DownloadControls::verdictColour(Verdict::Kind::Failed));
+    EXPECT_EQ(c().progress->GetValue(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryMethod, SimDownloadTest,
     ::testing::Values(MethodCase{0, 1, 0, "XILINX:XSVF Player", "", ".xsvf", 0},
-                      MethodCase{0, 1, 0, "XILINX:XSVF Player", "", ".xsvf", 1, false},
+                      MethodCase{0, 1, 0, "XILINX:XSVF Player", "", ".xsvf", 1},
                       MethodCase{1, 1, 1, "XILINX:SPI Direct", "design.mcs", nullptr},
                       MethodCase{2, 1, 2, "XILINX:Slave Serial", "design.bit", nullptr},
                       MethodCase{3, 2, 0, "ALTERA:JRunner", "", ".cdf"},
                       MethodCase{4, 2, 1, "ALTERA:SRunner", "design.rpd", nullptr},
                       MethodCase{5, 2, 2, "ALTERA:MicroBlaster", "design.rbf", nullptr},
-                      MethodCase{6, 3, 0, "LATTICE:ispVME ( JTAG / ISC 1532 )", "", ".vme", 0, true,
+                      MethodCase{6, 3, 0, "LATTICE:ispVME ( JTAG / ISC 1532 )", "", ".vme", 0,
                                  "+=======+\n| PASS! |\n+=======+"}),
     [](const ::testing::TestParamInfo<MethodCase>& info) {
         return "Method" + std::to_string(info.param.method) +

@@ -48,12 +48,13 @@ std::string withoutStamps(const std::string& log) {
     // "%c" in the C locale: "Tue Dec 15 11:35:21 2026".
     static const std::regex stamp(
         R"(^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} )");
+    // The duration at the end of an "OK:" verdict: "... in 13.6 s".
+    static const std::regex duration(R"(^(OK: .*) in [0-9]+\.[0-9] s$)");
     std::istringstream in(log);
     std::string out, line;
     while (std::getline(in, line)) {
-        out +=
-            std::regex_replace(line, stamp, "<stamp> ", std::regex_constants::format_first_only) +
-            "\n";
+        line = std::regex_replace(line, stamp, "<stamp> ", std::regex_constants::format_first_only);
+        out += std::regex_replace(line, duration, "$1 in <time>") + "\n";
     }
     if (!log.empty() && log.back() != '\n' && !out.empty()) {
         out.pop_back();

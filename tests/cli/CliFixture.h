@@ -31,7 +31,8 @@ class CliFixture : public ::testing::Test {
 // The built fennick-cli.
 std::string cliPath();
 
-// The log text with every "%c" stamp written as "<stamp> " so that it compares exactly.
+// The log text with every "%c" stamp written as "<stamp> ", and the duration of an "OK:"
+// verdict as "in <time>", so that it compares exactly.
 std::string withoutStamps(const std::string& log);
 
 // An Intel HEX file holding `data` from address 0, 16 bytes per record.

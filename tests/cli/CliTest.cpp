@@ -100,7 +100,8 @@ TEST_F(CliDownload, SpiFlashProgramsTheWholeRomAndSucceeds) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, fileCheck(file, size) + "SIZE: DATA=300/0000012C, ROM=65536/00010000\n");
     EXPECT_EQ(withoutStamps(r.err), "<stamp> Start download. [XILINX:SPI Direct]\n<stamp> " + file +
-                                        "\n<stamp> Start programming.\nResult: 0\n");
+                                        "\n<stamp> Start programming.\n"
+                                        "OK: 300 bytes written to M25P05 in <time>\nResult: 0\n");
     const ScriptedAdapter seen = adapter_.snapshot();
     ASSERT_EQ(seen.data().size(), 65536u);  // the whole M25P05, past the data 0xFF
     EXPECT_TRUE(std::equal(data.begin(), data.end(), seen.data().begin()));
@@ -143,13 +144,15 @@ TEST_F(CliDownload, StreamingMethodsSendTheFileAndSucceed) {
 TEST_F(CliDownload, XsvfPlaysInBothModes) {
     // XCOMPLETE alone: the short buffer sends one piece, the long buffer one frame.
     const std::string file = writeFile("done.xsvf", {0x00});
-    for (const char* mode : {"short", "long"}) {
+    for (const std::string mode : {"short", "long"}) {
         const ChildProcess::Result r =
             runCli({"--port", adapter_.slavePath(), "--method", "xsvf", "--mode", mode, file});
         EXPECT_EQ(r.exitCode, 0) << mode << r.err;
         EXPECT_EQ(r.out, fileCheck(file, 1)) << mode;
-        EXPECT_EQ(withoutStamps(r.err),
-                  "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " + file + "\nResult: 0\n")
+        const std::string played =
+            mode == "short" ? "XSVF file played by the adapter" : "XSVF file played";
+        EXPECT_EQ(withoutStamps(r.err), "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " +
+                                            file + "\nOK: " + played + " in <time>\nResult: 0\n")
             << mode;
     }
     const ScriptedAdapter seen = adapter_.snapshot();
@@ -166,8 +169,11 @@ TEST_F(CliDownload, XsvfFailureIsLoggedAsErrorAndFailsTheRun) {
     const ChildProcess::Result r =
         runCli({"--port", adapter_.slavePath(), "--method", "xsvf", file});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(withoutStamps(r.err), "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " +
-                                        file + "\n<stamp> ERROR:5\nResult: 5\n");
+    EXPECT_EQ(withoutStamps(r.err),
+              "<stamp> Start download. [XILINX:XSVF Player]\n<stamp> " + file +
+                  "\n<stamp> ERROR:5\n"
+                  "FAILED: the file asks for a TAP state that does not exist\n"
+                  "Result: 5\n");
 }
 
 // The JTAG methods need a chain that answers like real devices: the built-in simulated
@@ -178,12 +184,13 @@ TEST_F(CliDownload, JtagMethodsConfigureTheSimulatedBoard) {
         const char* example;
         const char* vendorMethod;
         const char* reportLine;  // the engine's own success line in the information text
+        const char* verdict;
     };
     const Case cases[] = {
         {"jrunner", "altera_jtag.cdf", "ALTERA:JRunner",
-         "Info: Configuration of device #3 successful...\n"},
+         "Info: Configuration of device #3 successful...\n", "OK: 1 device configured"},
         {"vme", "lattice_jtag.vme", "LATTICE:ispVME ( JTAG / ISC 1532 )",
-         "+=======+\n| PASS! |\n+=======+\n"},
+         "+=======+\n| PASS! |\n+=======+\n", "OK: PASS"},
     };
     for (const Case& c : cases) {
         const std::string file = std::string(FENNICK_SOURCE_DIR) + "/examples/" + c.example;
@@ -194,7 +201,8 @@ TEST_F(CliDownload, JtagMethodsConfigureTheSimulatedBoard) {
         EXPECT_EQ(r.out.substr(0, check.size()), check) << c.method;
         EXPECT_NE(r.out.find(c.reportLine), std::string::npos) << c.method << r.out;
         EXPECT_EQ(withoutStamps(r.err), std::string("<stamp> Start download. [") + c.vendorMethod +
-                                            "]\n<stamp> " + file + "\nResult: 0\n")
+                                            "]\n<stamp> " + file + "\n" + c.verdict +
+                                            " in <time>\nResult: 0\n")
             << c.method;
     }
 }
@@ -212,6 +220,9 @@ TEST_F(CliDownload, VmeNameWithoutTheExtensionIsRejectedAndFailsTheRun) {
     EXPECT_EQ(r.out.substr(r.out.size() - rejected.size()), rejected);
     EXPECT_EQ(r.out.find("PASS!"), std::string::npos);
     EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 1\n") << r.err;
+    EXPECT_NE(r.err.find("\nFAILED: file refused: VME files must end with the extension .vme\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
@@ -220,18 +231,22 @@ TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
         const char* rom;
         const char* logLine;
         const char* info;
+        const char* verdict;
     };
     // ROM names are taken in either case.
     const Case cases[] = {
-        {"spi", "M25P16", "Erase SPI FLASH ROM. [XILINX:SPI Direct]", "Erase ROM:M25P16\n"},
-        {"srunner", "epcs16", "Erase EPCS FLASH ROM. [ALTERA:SRunner]", "Erase ROM:EPCS16\n"},
+        {"spi", "M25P16", "Erase SPI FLASH ROM. [XILINX:SPI Direct]", "Erase ROM:M25P16\n",
+         "OK: M25P16 erased"},
+        {"srunner", "epcs16", "Erase EPCS FLASH ROM. [ALTERA:SRunner]", "Erase ROM:EPCS16\n",
+         "OK: EPCS16 erased"},
     };
     for (const Case& c : cases) {
         const ChildProcess::Result r = runCli(
             {"--port", adapter_.slavePath(), "--method", c.method, "--rom", c.rom, "--erase"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, c.info);
-        EXPECT_EQ(withoutStamps(r.err), std::string("<stamp> ") + c.logLine + "\nResult: 0\n");
+        EXPECT_EQ(withoutStamps(r.err), std::string("<stamp> ") + c.logLine + "\n" + c.verdict +
+                                            " in <time>\nResult: 0\n");
         EXPECT_TRUE(adapter_.snapshot().sawEraseStart()) << c.method;
     }
 }
@@ -243,6 +258,7 @@ TEST_F(CliDownload, AdapterFailureStatusIsTheResultAndFailsTheRun) {
         runCli({"--port", adapter_.slavePath(), "--method", "srunner", file});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 3\n") << r.err;
+    EXPECT_NE(r.err.find("\nFAILED: the adapter reported status 3\n"), std::string::npos) << r.err;
 }
 
 TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
@@ -253,7 +269,7 @@ TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
     EXPECT_EQ(r.out, file + " is not found.\n\n");
     EXPECT_EQ(withoutStamps(r.err),
               "<stamp> Start download. [XILINX:SPI Direct]\n<stamp> File not found:" + file +
-                  "\n<stamp> ERROR:-1\nResult: -1\n");
+                  "\n<stamp> ERROR:-1\nFAILED: file refused: file not found\nResult: -1\n");
     EXPECT_TRUE(adapter_.snapshot().frames().empty());
 }
 
@@ -266,10 +282,11 @@ TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
     EXPECT_EQ(withoutStamps(r.err),
               "<stamp> Start download. [XILINX:SPI Direct]\n"
               "<stamp> Com-port error. Please select correct communication port.\n"
+              "FAILED: the port did not open\n"
               "Result: -1\n");
 }
 
-TEST_F(CliDownload, InterruptStopsTheJobAndFailsTheRun) {
+TEST_F(CliDownload, InterruptStopsTheJobAndEndsWithStatus130) {
     // M25P32: 32,768 frames, far longer than the test waits.
     const std::string file = writeText("design.mcs", intelHex(pattern(64)));
     ChildProcess child;
@@ -283,11 +300,15 @@ TEST_F(CliDownload, InterruptStopsTheJobAndFailsTheRun) {
     child.signal(SIGINT);
     const ChildProcess::Result r = child.finish(20000);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    // An interrupted run ends with the shells' status for SIGINT.
+    EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_LT(adapter_.snapshot().data().size(), 4u * 1024 * 1024);
-    // The writer sees the request between two frames and ends its stream with 0; the run
-    // still fails, since the flash was not programmed.
+    // The writer sees the request between two frames and ends its stream with 0; the
+    // verdict says what is left.
     EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 0\n") << r.err;
+    EXPECT_NE(r.err.find("\nSTOPPED: flash partly written: erase or program again\nResult: 0\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(CliDownload, RealBitstreamGoesThroughSlaveSerial) {
