@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "jtag/TapState.h"
 #include "sim/JtagDevice.h"
+#include "sim/ScanRecorder.h"
 #include "sim/TapController.h"
 
 namespace fennick::sim {
@@ -42,12 +44,15 @@ class JtagChain {
     // shifted, or high (pulled up) outside the shift states.
     bool tdo() const;
 
-    TapState state() const { return tap_.state(); }
+    jtag::TapState state() const { return tap_.state(); }
     bool tck() const { return tck_; }
     std::uint64_t risingEdges() const { return risingEdges_; }
 
     // Power-on: every device and the TAP return to Test-Logic-Reset, pins low.
     void powerOn();
+
+    // Every clock from now on is reported to `recorder` (borrowed; null detaches it).
+    void setRecorder(ScanRecorder* recorder) { recorder_ = recorder; }
 
   private:
     void risingEdge();
@@ -58,6 +63,7 @@ class JtagChain {
     bool tms_ = false;
     bool tdi_ = false;
     std::uint64_t risingEdges_ = 0;
+    ScanRecorder* recorder_ = nullptr;
 };
 
 }  // namespace fennick::sim
