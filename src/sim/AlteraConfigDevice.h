@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "sim/JtagDevice.h"
+#include "sim/PackedBits.h"
 
 namespace fennick::sim {
 
@@ -16,6 +19,9 @@ struct AlteraConfigProfile {
     std::uint64_t configurationBits = 0;
     // A device that never raises CONF_DONE, to show a failed configuration.
     bool confDoneStuckLow = false;
+    // CONF_DONE stays low for this many configurations before one can succeed, to show
+    // how the host retries.
+    int failingConfigurations = 0;
 };
 
 // An Altera-style FPGA on the JTAG chain. Besides IDCODE and BYPASS it knows:
@@ -42,6 +48,11 @@ class AlteraConfigDevice : public JtagDevice {
     const AlteraConfigProfile& config() const { return config_; }
     // Bit position of the CONF_DONE cell in the CHECK_STATUS register.
     std::size_t confDoneCell() const;
+    // Every configuration so far (each load of PROGRAM): every bit that entered the device
+    // while PROGRAM was selected, idle ones included, in arrival order.
+    const std::vector<PackedBits>& configurations() const { return configurations_; }
+    // Run-Test/Idle clocks while STARTUP was selected, CONF_DONE high or not.
+    std::uint64_t startupClocks() const { return startupClocks_; }
 
     void idleClocks(std::uint64_t count) override;
 
@@ -59,6 +70,8 @@ class AlteraConfigDevice : public JtagDevice {
     bool streamStarted_ = false;
     std::uint64_t bitsReceived_ = 0;
     bool userMode_ = false;
+    std::vector<PackedBits> configurations_;
+    std::uint64_t startupClocks_ = 0;
 };
 
 }  // namespace fennick::sim

@@ -34,6 +34,21 @@ bool JtagChain::applyCommand(std::uint8_t code) {
     }
 }
 
+std::size_t JtagChain::playCommands(const std::uint8_t* codes, std::size_t count,
+                                    std::uint8_t* tdoLevels) {
+    std::size_t samples = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (codes[i] == kSampleTdo) {
+            tdoLevels[samples++] = sampleTdo() ? 1 : 0;
+        } else {
+            // The start and end codes (0xFF, 0x0F) switch the pin drivers on and off on the
+            // real adapter; the model keeps its pins driven and has nothing to do.
+            applyCommand(codes[i]);
+        }
+    }
+    return samples;
+}
+
 void JtagChain::setTck(bool level) {
     const bool rising = level && !tck_;
     tck_ = level;
@@ -91,6 +106,14 @@ void JtagChain::risingEdge() {
     }
     if (recorder_ != nullptr) {
         recorder_->clocked(before, after, tdi_, out);
+        if (after != before && (after == TapState::DrCapture || after == TapState::IrCapture)) {
+            std::vector<std::uint64_t> instructions;
+            instructions.reserve(devices_.size());
+            for (const auto& d : devices_) {
+                instructions.push_back(d->instruction());
+            }
+            recorder_->scanInstructions(std::move(instructions));
+        }
     }
 }
 
@@ -130,6 +153,14 @@ bool JtagChain::tdo() const {
         default:
             return true;
     }
+}
+
+bool JtagChain::sampleTdo() {
+    ++tdoSamples_;
+    if (recorder_ != nullptr) {
+        recorder_->sampled();
+    }
+    return tdo();
 }
 
 void JtagChain::powerOn() {

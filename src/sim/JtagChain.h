@@ -34,6 +34,10 @@ class JtagChain {
 
     // Applies one pin command; answers true when it was a pin or sample code.
     bool applyCommand(std::uint8_t code);
+    // Plays the pin commands of one "J" frame in order. Every sample code samples TDO where
+    // it stands and writes the level (0 or 1) to the next element of `tdoLevels`, which
+    // has room for `count`; answers the number of samples.
+    std::size_t playCommands(const std::uint8_t* codes, std::size_t count, std::uint8_t* tdoLevels);
     void setTck(bool level);
     void setTms(bool level) { tms_ = level; }
     void setTdi(bool level) { tdi_ = level; }
@@ -43,6 +47,9 @@ class JtagChain {
     // TDO as the host would sample it now: the bit nearest TDO of the register being
     // shifted, or high (pulled up) outside the shift states.
     bool tdo() const;
+    // TDO read by the host: counted, and seen by the recorder.
+    bool sampleTdo();
+    std::uint64_t tdoSamples() const { return tdoSamples_; }
 
     jtag::TapState state() const { return tap_.state(); }
     bool tck() const { return tck_; }
@@ -63,6 +70,7 @@ class JtagChain {
     bool tms_ = false;
     bool tdi_ = false;
     std::uint64_t risingEdges_ = 0;
+    std::uint64_t tdoSamples_ = 0;
     ScanRecorder* recorder_ = nullptr;
 };
 

@@ -23,9 +23,12 @@ bool isPause(TapState state) {
 }  // namespace
 
 void ScanRecorder::clocked(TapState before, TapState after, bool tdi, bool tdo) {
+    visited_ |= (1U << static_cast<unsigned>(before)) | (1U << static_cast<unsigned>(after));
     if (scanning_ && isShift(before)) {
         current_.tdi.push_back(tdi);
         current_.tdo.push_back(tdo);
+        current_.sampled.push_back(sampledHere_);
+        sampledHere_ = false;
     } else if (before == after && isPause(before)) {
         if (scanning_) {
             current_.pauseClocks += 1;
@@ -45,6 +48,11 @@ void ScanRecorder::clocked(TapState before, TapState after, bool tdi, bool tdo) 
             current_ = Scan{};
             current_.kind = after == TapState::IrCapture ? ScanKind::Ir : ScanKind::Dr;
             scanning_ = true;
+            sampledHere_ = false;
+            break;
+        case TapState::IrPause:
+        case TapState::DrPause:
+            current_.pauses += scanning_ ? 1 : 0;
             break;
         case TapState::IrUpdate:
         case TapState::DrUpdate:
@@ -73,6 +81,16 @@ void ScanRecorder::stayed(TapState state, std::uint64_t count) {
     } else if (jtag::isStableState(state)) {
         waitIn(state, count);
     }
+}
+
+void ScanRecorder::scanInstructions(std::vector<std::uint64_t> instructions) {
+    if (scanning_) {
+        current_.instructions = std::move(instructions);
+    }
+}
+
+void ScanRecorder::sampled() {
+    sampledHere_ = scanning_;
 }
 
 void ScanRecorder::poweredOn() {
@@ -119,6 +137,8 @@ void ScanRecorder::clear() {
     steps_.clear();
     current_ = Scan{};
     scanning_ = false;
+    sampledHere_ = false;
+    visited_ = 0;
 }
 
 std::string ScanRecorder::scanDifference(const ScanRecorder& other) const {

@@ -24,8 +24,14 @@ class ScanRecorder {
         // In shift order: bit 0 is the first bit clocked in (and out).
         PackedBits tdi;
         PackedBits tdo;
-        // Clocks spent in Pause-IR or Pause-DR on the way (the scan goes on after a pause).
+        // Bit k set: the host sampled TDO while bit k was waiting at TDO.
+        PackedBits sampled;
+        // Clocks spent in Pause-IR or Pause-DR on the way (the scan goes on after a pause),
+        // and how often it went into the pause state.
         std::uint64_t pauseClocks = 0;
+        std::uint32_t pauses = 0;
+        // Each device's instruction as the scan began, device 0 (nearest TDI) first.
+        std::vector<std::uint64_t> instructions;
     };
     // What the chain did, in order.
     struct Step {
@@ -43,6 +49,10 @@ class ScanRecorder {
     void clocked(jtag::TapState before, jtag::TapState after, bool tdi, bool tdo);
     // `count` clocks that left the TAP in `state` (the chain's fast path for long waits).
     void stayed(jtag::TapState state, std::uint64_t count);
+    // The devices' instructions as the scan that just reached Capture began.
+    void scanInstructions(std::vector<std::uint64_t> instructions);
+    // The host sampled TDO.
+    void sampled();
     // The chain was powered on: a scan in progress is lost and the TAP is in Reset.
     void poweredOn();
 
@@ -53,6 +63,10 @@ class ScanRecorder {
     // All wait clocks spent in `state` between scans.
     std::uint64_t clocksIn(jtag::TapState state) const;
     std::size_t resets() const;
+    // Whether the TAP has been in `state` since recording began.
+    bool visited(jtag::TapState state) const {
+        return ((visited_ >> static_cast<unsigned>(state)) & 1U) != 0;
+    }
     // Between Capture and Update (a scan whose Update has not come yet is not in scans()).
     bool scanInProgress() const { return scanning_; }
     void clear();
@@ -68,6 +82,8 @@ class ScanRecorder {
     std::vector<Step> steps_;
     Scan current_;
     bool scanning_ = false;
+    bool sampledHere_ = false;  // a sample waits for the next shift of the scan
+    std::uint32_t visited_ = 0;
 };
 
 }  // namespace fennick::sim
