@@ -17,8 +17,11 @@ AlteraConfigDevice::AlteraConfigDevice(JtagDeviceProfile profile, AlteraConfigPr
 
 bool AlteraConfigDevice::confDone() const {
     const auto attempts = static_cast<std::int64_t>(configurations_.size());
-    return !config_.confDoneStuckLow && attempts > config_.failingConfigurations &&
-           streamStarted_ && bitsReceived_ >= config_.configurationBits;
+    if (config_.confDoneStuckLow || attempts <= config_.failingConfigurations) {
+        return false;
+    }
+    return config_.configurationBits == 0 ||
+           (streamStarted_ && bitsReceived_ >= config_.configurationBits);
 }
 
 std::size_t AlteraConfigDevice::confDoneCell() const {

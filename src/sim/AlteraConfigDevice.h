@@ -15,7 +15,8 @@ struct AlteraConfigProfile {
     // that holds CONF_DONE (the numbers of the host's device table).
     int jseqMax = 0;
     int jseqConfDone = 0;
-    // Configuration bits the device needs before CONF_DONE rises.
+    // Configuration bits the device needs before CONF_DONE rises; with 0 it rises as soon
+    // as a configuration has begun (PROGRAM loaded), whatever arrives.
     std::uint64_t configurationBits = 0;
     // A device that never raises CONF_DONE, to show a failed configuration.
     bool confDoneStuckLow = false;
@@ -30,7 +31,7 @@ struct AlteraConfigProfile {
 //    counted (nor are zeros before them: they come from the bypass registers upstream);
 //    from the first zero after the idle ones every bit counts, and CONF_DONE rises once
 //    `configurationBits` bits have arrived. Loading PROGRAM starts a new configuration
-//    (CONF_DONE low, nothing received).
+//    (CONF_DONE low, nothing received); every bit of it is kept for inspection.
 //  - CHECK_STATUS (0x004): a register of 3 x jseqMax cells, all zero except the CONF_DONE
 //    cell, bit 3 x (jseqMax - jseqConfDone) + 1 counted from TDO.
 //  - STARTUP (0x003): with CONF_DONE high, clocks in Run-Test/Idle start the user design.

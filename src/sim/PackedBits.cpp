@@ -18,21 +18,21 @@ PackedBits PackedBits::fromValue(std::uint64_t value, std::size_t count) {
 
 PackedBits PackedBits::fromBytesLsbFirst(const std::vector<std::uint8_t>& bytes,
                                          std::size_t count) {
-    PackedBits bits;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t byte = i / kByteBits;
-        bits.push_back(byte < bytes.size() && ((bytes[byte] >> (i % kByteBits)) & 1U) != 0);
-    }
-    return bits;
+    return fromBytes(bytes, count, false);
 }
 
 PackedBits PackedBits::fromBytesMsbFirst(const std::vector<std::uint8_t>& bytes,
                                          std::size_t count) {
+    return fromBytes(bytes, count, true);
+}
+
+PackedBits PackedBits::fromBytes(const std::vector<std::uint8_t>& bytes, std::size_t count,
+                                 bool msbFirst) {
     PackedBits bits;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t byte = i / kByteBits;
-        bits.push_back(byte < bytes.size() &&
-                       ((bytes[byte] >> (kByteBits - 1 - i % kByteBits)) & 1U) != 0);
+        const std::size_t shift = msbFirst ? kByteBits - 1 - i % kByteBits : i % kByteBits;
+        bits.push_back(byte < bytes.size() && ((bytes[byte] >> shift) & 1U) != 0);
     }
     return bits;
 }
@@ -83,25 +83,22 @@ std::size_t PackedBits::countOnes() const {
 }
 
 std::vector<std::uint8_t> PackedBits::bytesLsbFirst() const {
-    std::vector<std::uint8_t> bytes((size_ + kByteBits - 1) / kByteBits, 0);
-    for (std::size_t i = 0; i < size_; ++i) {
-        if ((*this)[i]) {
-            bytes[i / kByteBits] =
-                static_cast<std::uint8_t>(bytes[i / kByteBits] | (1U << (i % kByteBits)));
-        }
-    }
-    return bytes;
+    return bytes(false);
 }
 
 std::vector<std::uint8_t> PackedBits::bytesMsbFirst() const {
-    std::vector<std::uint8_t> bytes((size_ + kByteBits - 1) / kByteBits, 0);
+    return bytes(true);
+}
+
+std::vector<std::uint8_t> PackedBits::bytes(bool msbFirst) const {
+    std::vector<std::uint8_t> out((size_ + kByteBits - 1) / kByteBits, 0);
     for (std::size_t i = 0; i < size_; ++i) {
         if ((*this)[i]) {
-            bytes[i / kByteBits] =
-                static_cast<std::uint8_t>(bytes[i / kByteBits] | (0x80U >> (i % kByteBits)));
+            const std::size_t shift = msbFirst ? kByteBits - 1 - i % kByteBits : i % kByteBits;
+            out[i / kByteBits] = static_cast<std::uint8_t>(out[i / kByteBits] | (1U << shift));
         }
     }
-    return bytes;
+    return out;
 }
 
 std::string PackedBits::text() const {

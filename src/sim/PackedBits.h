@@ -58,6 +58,10 @@ class PackedBits {
   private:
     static constexpr std::size_t kWordBits = 64;
 
+    static PackedBits fromBytes(const std::vector<std::uint8_t>& bytes, std::size_t count,
+                                bool msbFirst);
+    std::vector<std::uint8_t> bytes(bool msbFirst) const;
+
     std::vector<std::uint64_t> words_;
     std::size_t size_ = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sim/JtagChain.h"
@@ -64,5 +66,27 @@ class ChainHost {
   private:
     JtagChain& chain_;
 };
+
+// The low `count` bits of `value`, bit 0 first.
+inline std::vector<int> bitsOf(std::uint64_t value, std::size_t count) {
+    std::vector<int> bits;
+    for (std::size_t i = 0; i < count; ++i) {
+        bits.push_back(static_cast<int>((value >> i) & 1U));
+    }
+    return bits;
+}
+
+// `count` bits of `bits` from `from` as a number, the first one as bit 0 (a shorter list
+// throws, failing the test).
+inline std::uint64_t valueOf(const std::vector<int>& bits, std::size_t from, std::size_t count) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        v |= static_cast<std::uint64_t>(bits.at(from + i)) << i;
+    }
+    return v;
+}
+inline std::uint64_t valueOf(const std::vector<int>& bits) {
+    return valueOf(bits, 0, bits.size());
+}
 
 }  // namespace fennick::sim::test

@@ -13,23 +13,9 @@
 namespace fennick::sim {
 namespace {
 
+using test::bitsOf;
 using test::ChainHost;
-
-std::vector<int> bitsOf(std::uint64_t value, std::size_t count) {
-    std::vector<int> bits;
-    for (std::size_t i = 0; i < count; ++i) {
-        bits.push_back(static_cast<int>((value >> i) & 1U));
-    }
-    return bits;
-}
-
-std::uint64_t valueOf(const std::vector<int>& bits, std::size_t from, std::size_t count) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        v |= static_cast<std::uint64_t>(bits.at(from + i)) << i;
-    }
-    return v;
-}
+using test::valueOf;
 
 std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;

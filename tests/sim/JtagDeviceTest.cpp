@@ -12,23 +12,9 @@
 namespace fennick::sim {
 namespace {
 
+using test::bitsOf;
 using test::ChainHost;
-
-std::vector<int> bitsOf(std::uint64_t value, std::size_t count) {
-    std::vector<int> bits;
-    for (std::size_t i = 0; i < count; ++i) {
-        bits.push_back(static_cast<int>((value >> i) & 1U));
-    }
-    return bits;
-}
-
-std::uint64_t valueOf(const std::vector<int>& bits) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < bits.size() && i < 64; ++i) {
-        v |= static_cast<std::uint64_t>(bits[i]) << i;
-    }
-    return v;
-}
+using test::valueOf;
 
 // One 8-bit-IR device (capture 0x01, IDCODE at 0x01) with the registers of a test.
 struct OneDevice {

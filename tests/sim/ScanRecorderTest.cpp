@@ -14,16 +14,9 @@ namespace fennick::sim {
 namespace {
 
 using jtag::TapState;
+using test::bitsOf;
 using test::ChainHost;
 using Step = ScanRecorder::Step;
-
-std::vector<int> bitsOf(std::uint64_t value, std::size_t count) {
-    std::vector<int> bits;
-    for (std::size_t i = 0; i < count; ++i) {
-        bits.push_back(static_cast<int>((value >> i) & 1U));
-    }
-    return bits;
-}
 
 PackedBits packed(const std::vector<int>& bits) {
     PackedBits out;
