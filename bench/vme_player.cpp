@@ -77,7 +77,7 @@ constexpr std::size_t kFieldBytes = kFieldBits / 8;
 Bytes compressedBodiesProgram(int passes) {
     Bytes out = {'_', '_', '_', '_', '1', '2', '.', '1', vme::kModeCompressed};
     out.push_back(vme::op::kEndDr);
-    out.push_back(vme::kIdle);
+    out.push_back(vme::state::kIdle);
     const Bytes body = [] {
         Bytes b = {vme::op::kSdr};
         number(b, kFieldBits);

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "jtag/TapState.h"
 #include "link/BitBangLink.h"
 #include "platform/SerialPort.h"
 #include "xilinx/XsvfLinkPins.h"
@@ -84,7 +85,8 @@ std::vector<std::uint8_t> streamingFile(int rounds) {
         put32(file, 100000);
         append(file, {xsvf::XSIR, 8, 0x10, xsvf::XRUNTEST});
         put32(file, 0);
-        append(file, {xsvf::XWAIT, xsvf::kRunTestIdle, xsvf::kRunTestIdle});
+        const std::uint8_t idle = jtag::xsvfCode(jtag::TapState::Idle);
+        append(file, {xsvf::XWAIT, idle, idle});
         put32(file, 100000);
     }
     file.push_back(xsvf::XCOMPLETE);

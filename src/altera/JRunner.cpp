@@ -46,7 +46,7 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
     bindBorrowed();
     // Every run starts from scratch: the host's idea of the TAP state is only a belief,
     // and nothing of an earlier description may carry over.
-    tap_.setState(kTapReset);
+    tap_.setState(jtag::TapState::Reset);
     outcomes_.clear();
     if (chain_.describeChain(descriptionName) != 0) {
         return -1;

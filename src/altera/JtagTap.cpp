@@ -8,51 +8,46 @@ namespace fennick {
 
 namespace {
 
-constexpr int kTapStateCount = 16;
-constexpr int kResetSteps = 5;
+using S = jtag::TapState;
 
-// Next state for TMS = 0 and TMS = 1.
-constexpr std::array<std::array<int, 2>, kTapStateCount> kTransitions = {{
-    {kTapRunIdle, kTapReset},       // RESET
-    {kTapRunIdle, kTapSelectDr},    // RUN/IDLE
-    {kTapCaptureIr, kTapReset},     // SELECT_IR
-    {kTapShiftIr, kTapExit1Ir},     // CAPTURE_IR
-    {kTapShiftIr, kTapExit1Ir},     // SHIFT_IR
-    {kTapPauseIr, kTapUpdateIr},    // EXIT1_IR
-    {kTapPauseIr, kTapExit2Ir},     // PAUSE_IR
-    {kTapShiftIr, kTapUpdateIr},    // EXIT2_IR
-    {kTapRunIdle, kTapSelectDr},    // UPDATE_IR
-    {kTapCaptureDr, kTapSelectIr},  // SELECT_DR
-    {kTapShiftDr, kTapExit1Dr},     // CAPTURE_DR
-    {kTapShiftDr, kTapExit1Dr},     // SHIFT_DR
-    {kTapPauseDr, kTapUpdateDr},    // EXIT1_DR
-    {kTapPauseDr, kTapExit2Dr},     // PAUSE_DR
-    {kTapShiftDr, kTapUpdateDr},    // EXIT2_DR
-    {kTapRunIdle, kTapSelectDr},    // UPDATE_DR
-}};
+// The walks this driver takes, each as it is specified (not necessarily the shortest).
+constexpr jtag::TmsRoute kWalks[] = {
+    // To Run-Test/Idle from the Update states; from anywhere else it goes through Reset.
+    {S::IrUpdate, S::Idle, "0"},
+    {S::DrUpdate, S::Idle, "0"},
+    // To Shift-DR: from Reset and Run-Test/Idle by way of Run-Test/Idle.
+    {S::DrUpdate, S::DrShift, "100"},
+    {S::IrUpdate, S::DrShift, "100"},
+    {S::Reset, S::DrShift, "00100"},
+    {S::Idle, S::DrShift, "00100"},
+    // To Shift-IR (from anywhere else the driver goes to Run-Test/Idle first).
+    {S::Reset, S::IrShift, "01100"},
+    {S::Idle, S::IrShift, "01100"},
+    // Out of a shift state to its Update; the first step clocks the bit left on TDI.
+    {S::DrShift, S::DrUpdate, "11"},
+    {S::IrShift, S::IrUpdate, "11"},
+};
+constexpr jtag::TmsPath kResetWalk = "11111";
+constexpr jtag::TmsPath kIdleThroughReset = "111110";
 
-constexpr std::array<const char*, kTapStateCount + 1> kStateNames = {
-    "RESET",    "RUN/IDLE", "SELECT_IR", "CAPTURE_IR", "SHIFT_IR",   "EXIT1_IR",
-    "PAUSE_IR", "EXIT2_IR", "UPDATE_IR", "SELECT_DR",  "CAPTURE_DR", "SHIFT_DR",
-    "EXIT1_DR", "PAUSE_DR", "EXIT2_DR",  "UPDATE_DR",  "UNDEFINE"};
-constexpr int kUndefinedStateName = kTapStateCount;
+// Indexed by the state's number.
+constexpr std::array<const char*, jtag::kTapStateCount + 1> kStateNames = {
+    "RESET",    "RUN/IDLE", "SELECT_DR", "CAPTURE_DR", "SHIFT_DR",   "EXIT1_DR",
+    "PAUSE_DR", "EXIT2_DR", "UPDATE_DR", "SELECT_IR",  "CAPTURE_IR", "SHIFT_IR",
+    "EXIT1_IR", "PAUSE_IR", "EXIT2_IR",  "UPDATE_IR",  "UNDEFINE"};
+constexpr std::size_t kUndefinedStateName = jtag::kTapStateCount;
 
 constexpr int kWordBits = 32;
 
-}  // namespace
-
-const char* JtagTap::stateName(int state) {
-    if (state < 0 || state >= kTapStateCount) {
-        return kStateNames[kUndefinedStateName];
-    }
-    return kStateNames[static_cast<std::size_t>(state)];
+const jtag::TmsPath* walkTo(S from, S to) {
+    return jtag::findRoute(kWalks, from, to);
 }
 
-int JtagTap::nextState(int state, int tms) {
-    if (state < 0 || state >= kTapStateCount) {
-        return kTapReset;
-    }
-    return kTransitions[static_cast<std::size_t>(state)][tms != 0 ? 1 : 0];
+}  // namespace
+
+const char* JtagTap::stateName(jtag::TapState state) {
+    const auto index = static_cast<std::size_t>(state);
+    return kStateNames[index < kUndefinedStateName ? index : kUndefinedStateName];
 }
 
 void JtagTap::setPin(int signal, int level) {
@@ -76,52 +71,44 @@ void JtagTap::pulseTCK() {
     link_.appendCommand(pin::kTckLow);
 }
 
-int JtagTap::tapStep(int tms) {
+jtag::TapState JtagTap::tapStep(int tms) {
     setPin(jtag::kTms, tms);
     pulseTCK();
-    state_ = nextState(state_, tms);
+    state_ = jtag::nextTapState(state_, tms != 0);
     return state_;
 }
 
-void JtagTap::steps(std::initializer_list<int> tmsLevels) {
-    for (int tms : tmsLevels) {
-        tapStep(tms);
+void JtagTap::walk(const jtag::TmsPath& path) {
+    for (std::size_t clock = 0; clock < path.size(); ++clock) {
+        tapStep(path[clock] ? 1 : 0);
     }
 }
 
 void JtagTap::tapReset() {
-    for (int i = 0; i < kResetSteps; ++i) {
-        tapStep(1);
-    }
+    walk(kResetWalk);
 }
 
 void JtagTap::tapGotoRunIdle() {
-    if (state_ == kTapUpdateIr || state_ == kTapUpdateDr) {
-        tapStep(0);
-        return;
-    }
-    // From anywhere else, RUN/IDLE included, the sure way is through RESET.
-    tapReset();
-    tapStep(0);
+    // From anywhere but an Update state, RUN/IDLE included, the sure way is through RESET.
+    const jtag::TmsPath* path = walkTo(state_, S::Idle);
+    walk(path != nullptr ? *path : kIdleThroughReset);
 }
 
 int JtagTap::tapGotoShiftDr() {
-    if (state_ == kTapUpdateDr || state_ == kTapUpdateIr) {
-        steps({1, 0, 0});
-        return 0;
+    const jtag::TmsPath* path = walkTo(state_, S::DrShift);
+    if (path == nullptr) {
+        return 1;
     }
-    if (state_ == kTapReset || state_ == kTapRunIdle) {
-        steps({0, 0, 1, 0, 0});
-        return 0;
-    }
-    return 1;
+    walk(*path);
+    return 0;
 }
 
 int JtagTap::tapExitShiftDr() {
-    if (state_ != kTapShiftDr) {
+    const jtag::TmsPath* path = walkTo(state_, S::DrUpdate);
+    if (path == nullptr) {
         return 1;
     }
-    steps({1, 1});
+    walk(*path);
     return 0;
 }
 
@@ -147,10 +134,10 @@ std::uint32_t JtagTap::shiftBits(int n, std::uint32_t value, bool exit) {
 }
 
 void JtagTap::enterShiftIr() {
-    if (state_ != kTapReset && state_ != kTapRunIdle) {
+    if (walkTo(state_, S::IrShift) == nullptr) {
         tapGotoRunIdle();
     }
-    steps({0, 1, 1, 0, 0});
+    walk(*walkTo(state_, S::IrShift));
 }
 
 int JtagTap::loadInstructionAll(std::uint32_t instruction, int deviceCount,
@@ -167,7 +154,7 @@ int JtagTap::loadInstructionAll(std::uint32_t instruction, int deviceCount,
             return 1;
         }
     }
-    steps({1, 1});
+    walk(*walkTo(state_, S::IrUpdate));
     return 0;
 }
 
@@ -181,7 +168,7 @@ void JtagTap::loadInstructionOne(int deviceCount, int target, std::span<const st
         (void)shiftBits(lengths[static_cast<std::size_t>(d)],
                         d == target - 1 ? instruction : jtag::kBypass, d == 0);
     }
-    steps({1, 1});
+    walk(*walkTo(state_, S::IrUpdate));
 }
 
 void JtagTap::reportTapState() {

@@ -3,30 +3,12 @@
 #include <cstdint>
 #include <span>
 
+#include "jtag/TapState.h"
+#include "jtag/TmsPath.h"
 #include "link/BitBangLink.h"
 #include "log/LogSink.h"
 
 namespace fennick {
-
-// TAP controller states of IEEE 1149.1.
-enum TapState : int {
-    kTapReset = 0,
-    kTapRunIdle = 1,
-    kTapSelectIr = 2,
-    kTapCaptureIr = 3,
-    kTapShiftIr = 4,
-    kTapExit1Ir = 5,
-    kTapPauseIr = 6,
-    kTapExit2Ir = 7,
-    kTapUpdateIr = 8,
-    kTapSelectDr = 9,
-    kTapCaptureDr = 10,
-    kTapShiftDr = 11,
-    kTapExit1Dr = 12,
-    kTapPauseDr = 13,
-    kTapExit2Dr = 14,
-    kTapUpdateDr = 15,
-};
 
 // Signals by bit, as the engine numbers them.
 namespace jtag {
@@ -57,7 +39,7 @@ class JtagTap {
 
     void setPin(int signal, int level);
     void pulseTCK();
-    int tapStep(int tms);
+    jtag::TapState tapStep(int tms);
     void tapReset();
     void tapGotoRunIdle();
     int tapGotoShiftDr();
@@ -73,20 +55,21 @@ class JtagTap {
                             std::uint32_t instruction);
     void reportTapState();
 
-    int state() const { return state_; }
+    jtag::TapState state() const { return state_; }
     // Only for a new run (the chain is reset first anyway) and for tests.
-    void setState(int state) { state_ = state; }
+    void setState(jtag::TapState state) { state_ = state; }
 
-    static const char* stateName(int state);
-    static int nextState(int state, int tms);
+    // The state's name in this driver's reports ("RUN/IDLE", "SHIFT_DR", ...); "UNDEFINE"
+    // for a value that is no state.
+    static const char* stateName(jtag::TapState state);
 
   private:
-    void steps(std::initializer_list<int> tmsLevels);
+    void walk(const jtag::TmsPath& path);
     void enterShiftIr();
 
     BitBangLink& link_;
     LogSink* log_;
-    int state_ = kTapReset;
+    jtag::TapState state_ = jtag::TapState::Reset;
 };
 
 }  // namespace fennick

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <optional>
+
+#include "jtag/TapState.h"
 
 // The numbers of the VME file format and of the ispVM engine that plays it.
 namespace fennick::vme {
@@ -66,17 +70,38 @@ inline constexpr std::uint8_t kMethodZeroRuns = 0x01;
 inline constexpr std::uint8_t kMethodOneRuns = 0x02;
 inline constexpr std::uint8_t kMethodBitStream = 0xFF;
 
-// TAP states as the program numbers them.
-enum TapState : std::uint8_t {
-    kReset = 0,
-    kIdle = 1,
-    kIrPause = 2,
-    kDrPause = 3,
-    kIrShift = 4,
-    kDrShift = 5,
-    kDrCapture = 6,
+// TAP state codes of STATE, ENDDR and ENDIR.
+namespace state {
+inline constexpr std::uint8_t kReset = 0;
+inline constexpr std::uint8_t kIdle = 1;
+inline constexpr std::uint8_t kIrPause = 2;
+inline constexpr std::uint8_t kDrPause = 3;
+inline constexpr std::uint8_t kIrShift = 4;
+inline constexpr std::uint8_t kDrShift = 5;
+inline constexpr std::uint8_t kDrCapture = 6;
+}  // namespace state
+
+// A TAP state as the program names it. A code the format does not define names no state:
+// the engine records it as it stands (moving there or away from it clocks nothing) and
+// tells one such code from another.
+struct ProgramState {
+    std::optional<jtag::TapState> tap;
+    std::uint8_t undefinedCode = 0;
+
+    bool operator==(const ProgramState&) const = default;
 };
-inline constexpr int kTapStateCount = 7;
+
+// The state a state code of the file names.
+constexpr ProgramState programState(std::uint8_t code) {
+    constexpr jtag::TapState kByCode[] = {jtag::TapState::Reset,    jtag::TapState::Idle,
+                                          jtag::TapState::IrPause,  jtag::TapState::DrPause,
+                                          jtag::TapState::IrShift,  jtag::TapState::DrShift,
+                                          jtag::TapState::DrCapture};
+    if (code < std::size(kByCode)) {
+        return ProgramState{kByCode[code], 0};
+    }
+    return ProgramState{std::nullopt, code};
+}
 
 // Data-type flags: what the current shift carries and where bytes come from.
 namespace dtype {

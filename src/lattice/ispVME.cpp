@@ -113,9 +113,9 @@ int ispVME::playVmeFile(const std::string& fileName, const StopFlag* stop) {
     if (result != vme::kPass) {
         return result;
     }
-    tapMove(vme::kReset);
+    tapMove(jtag::TapState::Reset);
     result = runVmeProgram(stop);
-    tapMove(vme::kReset);
+    tapMove(jtag::TapState::Reset);
     pauseMs(kSettleAfterRunMs);
     closeVmeFile();
     freeBuffers();

@@ -82,7 +82,7 @@ class ispVME {
     std::uint16_t dataTypeFlags() const { return dataType_; }
     void setDataTypeFlags(std::uint16_t flags) { dataType_ = flags; }
     std::uint16_t flowFlags() const { return flow_; }
-    std::uint8_t tapState() const { return tapState_; }
+    const vme::ProgramState& tapState() const { return tapState_; }
     std::uint8_t pinMirror() const { return pins_; }
     std::uint32_t dataChecksum() const { return checksum_; }
     std::int64_t bytesRead() const { return bytesRead_; }
@@ -115,7 +115,8 @@ class ispVME {
 
     // Engine.
     int runOpcodes(const StopFlag* stop);
-    void tapMove(std::uint8_t target);
+    void tapMove(const vme::ProgramState& target);
+    void tapMove(jtag::TapState target) { tapMove(vme::ProgramState{target}); }
     void trstOpcode();
     // Opcodes that act alike in the program and inside a retry block (TRST, ENABLE, DELAY,
     // CLOCKS, MESSAGE). Answers false for any other opcode; otherwise `sound` tells whether
@@ -184,9 +185,9 @@ class ispVME {
     std::uint16_t retryIndex_ = 0;
 
     // Engine.
-    std::uint8_t tapState_ = vme::kReset;
-    std::uint8_t endDr_ = vme::kDrPause;
-    std::uint8_t endIr_ = vme::kIrPause;
+    vme::ProgramState tapState_{jtag::TapState::Reset};
+    vme::ProgramState endDr_{jtag::TapState::DrPause};
+    vme::ProgramState endIr_{jtag::TapState::IrPause};
     std::uint16_t hirLength_ = 0;
     std::uint16_t tirLength_ = 0;
     std::uint16_t hdrLength_ = 0;

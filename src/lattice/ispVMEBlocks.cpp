@@ -151,10 +151,11 @@ int ispVME::runRetryBlock(int& result) {
                 }
                 break;
             case op::kState: {
-                const std::uint8_t state = readVmeByte();
+                const ProgramState state = programState(readVmeByte());
                 // Re-entering DRPAUSE goes through DRCAPTURE, so the device captures anew.
-                if (state == kDrPause && tapState_ == kDrPause) {
-                    tapMove(kDrCapture);
+                if (state.tap == jtag::TapState::DrPause &&
+                    tapState_.tap == jtag::TapState::DrPause) {
+                    tapMove(jtag::TapState::DrCapture);
                 }
                 tapMove(state);
                 break;
@@ -323,8 +324,8 @@ int ispVME::readAndSaveShift() {
         pulseVmeTCK();
         padShift(tdr_, tdrLength_);
     }
-    tapMove(kDrPause);
-    tapMove(kDrShift);
+    tapMove(jtag::TapState::DrPause);
+    tapMove(jtag::TapState::DrShift);
     if (hdrLength_ > 0) {
         padShift(hdr_, hdrLength_);
         pulseVmeTCK();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "jtag/TmsPath.h"
 #include "lattice/ispVME.h"
 
 namespace fennick {
@@ -12,17 +13,24 @@ using namespace vme;
 
 namespace {
 
-// TMS paths between the engine's TAP states, first bit first; empty where the engine has
-// no path (the state is then recorded without clocks).
-constexpr const char* kTapPaths[kTapStateCount][kTapStateCount] = {
-    // to: RESET     IDLE    IRPAUSE    DRPAUSE   IRSHIFT  DRSHIFT  DRCAPTURE
-    /* RESET */ {"111111", "0", "011010", "01010", "", "", ""},
-    /* IDLE */ {"111", "", "11010", "1010", "", "", "10"},
-    /* IRPAUSE */ {"11111", "110", "", "111010", "10", "11100", "1110"},
-    /* DRPAUSE */ {"11111", "110", "1111010", "111010", "", "10", "1110"},
-    /* IRSHIFT */ {"", "110", "10", "", "", "", ""},
-    /* DRSHIFT */ {"", "110", "", "10", "", "", ""},
-    /* DRCAPTURE */ {"", "", "", "10", "", "", ""},
+using S = jtag::TapState;
+
+// The engine's walks between its states, first clock first. A move the table has no walk
+// for records the new state without clocks, as the engine is specified to.
+constexpr jtag::TmsRoute kTapWalks[] = {
+    {S::Reset, S::Reset, "111111"},      {S::Reset, S::Idle, "0"},
+    {S::Reset, S::IrPause, "011010"},    {S::Reset, S::DrPause, "01010"},
+    {S::Idle, S::Reset, "111"},          {S::Idle, S::IrPause, "11010"},
+    {S::Idle, S::DrPause, "1010"},       {S::Idle, S::DrCapture, "10"},
+    {S::IrPause, S::Reset, "11111"},     {S::IrPause, S::Idle, "110"},
+    {S::IrPause, S::DrPause, "111010"},  {S::IrPause, S::IrShift, "10"},
+    {S::IrPause, S::DrShift, "11100"},   {S::IrPause, S::DrCapture, "1110"},
+    {S::DrPause, S::Reset, "11111"},     {S::DrPause, S::Idle, "110"},
+    {S::DrPause, S::IrPause, "1111010"}, {S::DrPause, S::DrPause, "111010"},
+    {S::DrPause, S::DrShift, "10"},      {S::DrPause, S::DrCapture, "1110"},
+    {S::IrShift, S::Idle, "110"},        {S::IrShift, S::IrPause, "10"},
+    {S::DrShift, S::Idle, "110"},        {S::DrShift, S::DrPause, "10"},
+    {S::DrCapture, S::DrPause, "10"},
 };
 
 constexpr std::uint8_t kEnableOn = 0x1F;
@@ -73,10 +81,10 @@ int ispVME::runOpcodes(const StopFlag* stop) {
         } else {
             switch (opcode) {
                 case op::kEndDr:
-                    endDr_ = readVmeByte();
+                    endDr_ = programState(readVmeByte());
                     break;
                 case op::kEndIr:
-                    endIr_ = readVmeByte();
+                    endIr_ = programState(readVmeByte());
                     break;
                 case op::kHir:
                 case op::kTir:
@@ -93,7 +101,7 @@ int ispVME::runOpcodes(const StopFlag* stop) {
                     break;
                 }
                 case op::kState:
-                    tapMove(readVmeByte());
+                    tapMove(programState(readVmeByte()));
                     break;
                 case op::kSir:
                 case op::kSdr:
@@ -197,17 +205,17 @@ bool ispVME::runCommonOpcode(std::uint8_t opcode, bool& sound) {
     }
 }
 
-void ispVME::tapMove(std::uint8_t target) {
-    if (target == tapState_ && tapState_ != kReset) {
+void ispVME::tapMove(const ProgramState& target) {
+    if (target == tapState_ && tapState_.tap != S::Reset) {
         return;
     }
-    const char* path = "";
-    if (tapState_ < kTapStateCount && target < kTapStateCount) {
-        path = kTapPaths[tapState_][target];
+    const jtag::TmsPath* walk = nullptr;
+    if (tapState_.tap && target.tap) {
+        walk = jtag::findRoute(kTapWalks, *tapState_.tap, *target.tap);
     }
     tapState_ = target;
-    for (const char* tms = path; *tms != '\0'; ++tms) {
-        setVmePin(kPinTms, *tms == '1' ? 1 : 0);
+    for (std::size_t clock = 0; walk != nullptr && clock < walk->size(); ++clock) {
+        setVmePin(kPinTms, (*walk)[clock] ? 1 : 0);
         pulseVmeTCK();
     }
     setVmePin(kPinTdi, 0);
@@ -302,31 +310,31 @@ void ispVME::ensureShiftBuffers() {
 void ispVME::enterShiftState(bool instruction, bool cascade) {
     if (instruction) {
         if (cascade) {
-            tapMove(kIrShift);
+            tapMove(S::IrShift);
             return;
         }
-        tapMove(kIrPause);
-        tapMove(kIrShift);
+        tapMove(S::IrPause);
+        tapMove(S::IrShift);
         if (hirLength_ > 0) {
             padShift(hir_, hirLength_);
             pulseVmeTCK();
         }
         return;
     }
-    if (tapState_ == kDrShift) {
+    if (tapState_.tap == S::DrShift) {
         return;
     }
     if (cascade) {
-        const bool fromPause = tapState_ == kDrPause;
-        tapMove(kDrShift);
+        const bool fromPause = tapState_.tap == S::DrPause;
+        tapMove(S::DrShift);
         if (fromPause && hdrLength_ > 0) {
             padShift(hdr_, hdrLength_);
             pulseVmeTCK();
         }
         return;
     }
-    tapMove(kDrPause);
-    tapMove(kDrShift);
+    tapMove(S::DrPause);
+    tapMove(S::DrShift);
     if (hdrLength_ > 0) {
         padShift(hdr_, hdrLength_);
         pulseVmeTCK();
@@ -486,10 +494,10 @@ int ispVME::shiftWithRead() {
 }
 
 void ispVME::vendorRecovery() {
-    tapMove(kDrPause);
+    tapMove(S::DrPause);
     padShift(tdr_, tdrLength_);
     tapMove(endDr_);
-    tapMove(kIdle);
+    tapMove(S::Idle);
     delayVme(kOneMillisecond);
 }
 

@@ -32,7 +32,6 @@ constexpr std::size_t kMaxData = 134;
 constexpr std::size_t kXsvfPieceLength = 254;
 constexpr std::size_t kReplyLength = 6;
 constexpr std::size_t kBitBangReplyLength = 3;
-constexpr std::uint8_t kSampleCode = 0x40;
 constexpr std::uint8_t kTdoBit = 0x04;
 constexpr std::uint8_t kMarker = 0xFF;
 constexpr std::uint8_t kEraseFlag = 0x01;
@@ -108,23 +107,14 @@ void AdapterFirmware::handleBitBang(const std::uint8_t* msg, std::size_t length,
     ++jFrames_;
     JtagChain& chain = board_.chain();
     std::array<std::uint8_t, 256> samples{};
-    std::size_t sampleCount = 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        const std::uint8_t code = msg[i];
-        if (code == kSampleCode) {
-            samples[sampleCount++] = chain.tdo() ? kTdoBit : 0;
-        } else {
-            // The start and end codes (0xFF, 0x0F) switch the pin drivers on and off on the
-            // real adapter; the model keeps its pins driven and has nothing to do.
-            chain.applyCommand(code);
-        }
-    }
+    const std::size_t sampleCount =
+        length > 2 ? chain.playCommands(msg + 2, length - 2, samples.data()) : 0;
     const Micros readyAt = now + board_.options().latencyMicros;
     const std::uint8_t frameReply[kBitBangReplyLength] = {kBitBangReplyLength, kReplyBitBang, 0};
     queueReply(frameReply, kBitBangReplyLength, readyAt);
     for (std::size_t i = 0; i < sampleCount; ++i) {
-        const std::uint8_t sampleReply[kBitBangReplyLength] = {kBitBangReplyLength, kReplyBitBang,
-                                                               samples[i]};
+        const std::uint8_t sampleReply[kBitBangReplyLength] = {
+            kBitBangReplyLength, kReplyBitBang, samples[i] != 0 ? kTdoBit : std::uint8_t{0}};
         queueReply(sampleReply, kBitBangReplyLength, readyAt);
     }
 }

@@ -16,8 +16,12 @@ AlteraConfigDevice::AlteraConfigDevice(JtagDeviceProfile profile, AlteraConfigPr
 }
 
 bool AlteraConfigDevice::confDone() const {
-    return !config_.confDoneStuckLow && streamStarted_ &&
-           bitsReceived_ >= config_.configurationBits;
+    const auto attempts = static_cast<std::int64_t>(configurations_.size());
+    if (config_.confDoneStuckLow || attempts <= config_.failingConfigurations) {
+        return false;
+    }
+    return config_.configurationBits == 0 ||
+           (streamStarted_ && bitsReceived_ >= config_.configurationBits);
 }
 
 std::size_t AlteraConfigDevice::confDoneCell() const {
@@ -43,6 +47,7 @@ void AlteraConfigDevice::instructionLoaded(std::uint64_t instruction) {
         idleSeen_ = false;
         bitsReceived_ = 0;
         userMode_ = false;
+        configurations_.emplace_back();
     }
 }
 
@@ -58,6 +63,9 @@ void AlteraConfigDevice::beforeCapture(std::uint64_t instruction) {
 void AlteraConfigDevice::dataShiftedIn(bool in) {
     if (instruction() != kProgram) {
         return;
+    }
+    if (!configurations_.empty()) {
+        configurations_.back().push_back(in);
     }
     if (!streamStarted_) {
         // Zeros before the first one are the captured bits of the bypass registers between
@@ -76,7 +84,11 @@ void AlteraConfigDevice::dataShiftedIn(bool in) {
 }
 
 void AlteraConfigDevice::idleClocks(std::uint64_t count) {
-    if (instruction() == kStartup && count > 0 && confDone()) {
+    if (instruction() != kStartup) {
+        return;
+    }
+    startupClocks_ += count;
+    if (count > 0 && confDone()) {
         userMode_ = true;
     }
 }

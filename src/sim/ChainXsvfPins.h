@@ -17,7 +17,7 @@ class ChainXsvfPins : public XsvfPins {
     void setTCK(int level) override { chain_.setTck(level != 0); }
     void setTMS(int level) override { chain_.setTms(level != 0); }
     void setTDI(int level) override { chain_.setTdi(level != 0); }
-    int readTDOBit() override { return chain_.tdo() ? 1 : 0; }
+    int readTDOBit() override { return chain_.sampleTdo() ? 1 : 0; }
     void pulseTCK(std::int64_t count) override;
 
   private:

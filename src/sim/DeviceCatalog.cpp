@@ -115,26 +115,33 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
 
     for (const GenericRow& row : genericRows()) {
         if (name == row.name) {
-            JtagDeviceProfile profile{row.name,
-                                      row.maker,
-                                      row.irLength,
-                                      row.capture,
-                                      idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode,
-                                      row.idcodeOpcode,
-                                      {{row.userOpcode, row.userLength}}};
+            JtagDeviceProfile profile;
+            profile.name = row.name;
+            profile.maker = row.maker;
+            profile.irLength = row.irLength;
+            profile.irCapture = row.capture;
+            profile.idcode = idcodeGiven ? static_cast<std::uint32_t>(idcode) : row.idcode;
+            profile.idcodeOpcode = row.idcodeOpcode;
+            ScanRegisterLayout user;
+            user.opcode = row.userOpcode;
+            user.length = row.userLength;
+            profile.scanRegisters.push_back(user);
             return std::make_unique<JtagDevice>(std::move(profile));
         }
     }
     if (const AlteraDeviceRow* row = findAlteraRow(name)) {
-        JtagDeviceProfile profile{row->partName,
-                                  "Altera",
-                                  static_cast<std::size_t>(row->instLen),
-                                  kStandardCapture,
-                                  idcodeGiven ? static_cast<std::uint32_t>(idcode) : row->idcode,
-                                  kAlteraIdcodeOpcode,
-                                  {}};
-        AlteraConfigProfile config{row->jseqMax, row->jseqConfDone, confBytes * kBitsPerByte,
-                                   noConf};
+        JtagDeviceProfile profile;
+        profile.name = row->partName;
+        profile.maker = "Altera";
+        profile.irLength = static_cast<std::size_t>(row->instLen);
+        profile.irCapture = kStandardCapture;
+        profile.idcode = idcodeGiven ? static_cast<std::uint32_t>(idcode) : row->idcode;
+        profile.idcodeOpcode = kAlteraIdcodeOpcode;
+        AlteraConfigProfile config;
+        config.jseqMax = row->jseqMax;
+        config.jseqConfDone = row->jseqConfDone;
+        config.configurationBits = confBytes * kBitsPerByte;
+        config.confDoneStuckLow = noConf;
         return std::make_unique<AlteraConfigDevice>(std::move(profile), config);
     }
     error = "unknown chain device \"" + parts[0] + "\" (known: " + names() + ")";

@@ -2,6 +2,8 @@
 
 namespace fennick::sim {
 
+using jtag::TapState;
+
 namespace {
 constexpr std::uint8_t kSignalMask = 0xF0;
 constexpr std::uint8_t kTdiSignal = 0x10;
@@ -32,6 +34,21 @@ bool JtagChain::applyCommand(std::uint8_t code) {
     }
 }
 
+std::size_t JtagChain::playCommands(const std::uint8_t* codes, std::size_t count,
+                                    std::uint8_t* tdoLevels) {
+    std::size_t samples = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (codes[i] == kSampleTdo) {
+            tdoLevels[samples++] = sampleTdo() ? 1 : 0;
+        } else {
+            // The start and end codes (0xFF, 0x0F) switch the pin drivers on and off on the
+            // real adapter; the model keeps its pins driven and has nothing to do.
+            applyCommand(codes[i]);
+        }
+    }
+    return samples;
+}
+
 void JtagChain::setTck(bool level) {
     const bool rising = level && !tck_;
     tck_ = level;
@@ -43,32 +60,29 @@ void JtagChain::setTck(bool level) {
 void JtagChain::risingEdge() {
     ++risingEdges_;
     const TapState before = tap_.state();
+    bool out = tdi_;  // what leaves at TDO on a shift; an empty chain passes TDI through
     switch (before) {
-        case TapState::CaptureIr:
+        case TapState::IrCapture:
             for (auto& d : devices_) {
                 d->captureIr();
             }
             break;
-        case TapState::ShiftIr: {
-            bool in = tdi_;
+        case TapState::IrShift:
             for (auto& d : devices_) {
-                in = d->shiftIr(in);
+                out = d->shiftIr(out);
             }
             break;
-        }
-        case TapState::CaptureDr:
+        case TapState::DrCapture:
             for (auto& d : devices_) {
                 d->captureDr();
             }
             break;
-        case TapState::ShiftDr: {
-            bool in = tdi_;
+        case TapState::DrShift:
             for (auto& d : devices_) {
-                in = d->shiftDr(in);
+                out = d->shiftDr(out);
             }
             break;
-        }
-        case TapState::RunTestIdle:
+        case TapState::Idle:
             for (auto& d : devices_) {
                 d->idleClocks(1);
             }
@@ -77,17 +91,28 @@ void JtagChain::risingEdge() {
             break;
     }
     const TapState after = tap_.clock(tms_);
-    if (after == TapState::UpdateIr) {
+    if (after == TapState::IrUpdate) {
         for (auto& d : devices_) {
             d->updateIr();
         }
-    } else if (after == TapState::UpdateDr) {
+    } else if (after == TapState::DrUpdate) {
         for (auto& d : devices_) {
             d->updateDr();
         }
-    } else if (after == TapState::TestLogicReset && before != TapState::TestLogicReset) {
+    } else if (after == TapState::Reset && before != TapState::Reset) {
         for (auto& d : devices_) {
             d->reset();
+        }
+    }
+    if (recorder_ != nullptr) {
+        recorder_->clocked(before, after, tdi_, out);
+        if (after != before && (after == TapState::DrCapture || after == TapState::IrCapture)) {
+            std::vector<std::uint64_t> instructions;
+            instructions.reserve(devices_.size());
+            for (const auto& d : devices_) {
+                instructions.push_back(d->instruction());
+            }
+            recorder_->scanInstructions(std::move(instructions));
         }
     }
 }
@@ -95,16 +120,19 @@ void JtagChain::risingEdge() {
 void JtagChain::pulseTck(std::uint64_t count) {
     const TapState s = tap_.state();
     const bool stable =
-        (s == TapState::TestLogicReset && tms_) ||
-        (!tms_ && (s == TapState::RunTestIdle || s == TapState::PauseDr || s == TapState::PauseIr));
+        (s == TapState::Reset && tms_) ||
+        (!tms_ && (s == TapState::Idle || s == TapState::DrPause || s == TapState::IrPause));
     if (stable && count > 1) {
-        if (s == TapState::RunTestIdle) {
+        if (s == TapState::Idle) {
             for (auto& d : devices_) {
                 d->idleClocks(count);
             }
         }
         risingEdges_ += count;
         tck_ = true;
+        if (recorder_ != nullptr) {
+            recorder_->stayed(s, count);
+        }
         return;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -118,13 +146,21 @@ bool JtagChain::tdo() const {
         return tdi_;
     }
     switch (tap_.state()) {
-        case TapState::ShiftIr:
+        case TapState::IrShift:
             return devices_.back()->tdoIr();
-        case TapState::ShiftDr:
+        case TapState::DrShift:
             return devices_.back()->tdoDr();
         default:
             return true;
     }
+}
+
+bool JtagChain::sampleTdo() {
+    ++tdoSamples_;
+    if (recorder_ != nullptr) {
+        recorder_->sampled();
+    }
+    return tdo();
 }
 
 void JtagChain::powerOn() {
@@ -132,6 +168,9 @@ void JtagChain::powerOn() {
     tck_ = tms_ = tdi_ = false;
     for (auto& d : devices_) {
         d->reset();
+    }
+    if (recorder_ != nullptr) {
+        recorder_->poweredOn();
     }
 }
 

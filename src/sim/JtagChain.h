@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "jtag/TapState.h"
 #include "sim/JtagDevice.h"
+#include "sim/ScanRecorder.h"
 #include "sim/TapController.h"
 
 namespace fennick::sim {
@@ -32,6 +34,10 @@ class JtagChain {
 
     // Applies one pin command; answers true when it was a pin or sample code.
     bool applyCommand(std::uint8_t code);
+    // Plays the pin commands of one "J" frame in order. Every sample code samples TDO where
+    // it stands and writes the level (0 or 1) to the next element of `tdoLevels`, which
+    // has room for `count`; answers the number of samples.
+    std::size_t playCommands(const std::uint8_t* codes, std::size_t count, std::uint8_t* tdoLevels);
     void setTck(bool level);
     void setTms(bool level) { tms_ = level; }
     void setTdi(bool level) { tdi_ = level; }
@@ -41,13 +47,19 @@ class JtagChain {
     // TDO as the host would sample it now: the bit nearest TDO of the register being
     // shifted, or high (pulled up) outside the shift states.
     bool tdo() const;
+    // TDO read by the host: counted, and seen by the recorder.
+    bool sampleTdo();
+    std::uint64_t tdoSamples() const { return tdoSamples_; }
 
-    TapState state() const { return tap_.state(); }
+    jtag::TapState state() const { return tap_.state(); }
     bool tck() const { return tck_; }
     std::uint64_t risingEdges() const { return risingEdges_; }
 
     // Power-on: every device and the TAP return to Test-Logic-Reset, pins low.
     void powerOn();
+
+    // Every clock from now on is reported to `recorder` (borrowed; null detaches it).
+    void setRecorder(ScanRecorder* recorder) { recorder_ = recorder; }
 
   private:
     void risingEdge();
@@ -58,6 +70,8 @@ class JtagChain {
     bool tms_ = false;
     bool tdi_ = false;
     std::uint64_t risingEdges_ = 0;
+    std::uint64_t tdoSamples_ = 0;
+    ScanRecorder* recorder_ = nullptr;
 };
 
 }  // namespace fennick::sim

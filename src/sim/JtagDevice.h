@@ -9,12 +9,19 @@
 
 namespace fennick::sim {
 
-// A user scan register of a device: an instruction that selects a data register of the
-// given length whose value is kept between scans (written at Update-DR, read back at the
-// next Capture-DR).
+// A user scan register of a device: an instruction that selects a data register whose
+// value is kept between scans (written at Update-DR, read back at the next Capture-DR).
 struct ScanRegisterLayout {
     std::uint64_t opcode = 0;
+    // Bits of the register. 0 makes it as long as each scan: it keeps every bit the last
+    // scan shifted in and shifts out ones past them, as an erased part reads.
     std::size_t length = 0;
+    // Values Capture-DR loads instead, at successive captures (the last one repeats): a
+    // register that reports rather than keeps.
+    std::vector<std::uint64_t> captures;
+    // Capture-DR sets the two bits nearest TDO to 1, 0 over what the register holds: a
+    // status register reporting a finished operation.
+    bool reportsDone = false;
 };
 
 // Everything that tells one modelled device from another.
@@ -26,6 +33,10 @@ struct JtagDeviceProfile {
     std::uint32_t idcode = 0;
     std::uint64_t idcodeOpcode = 0x006;
     std::vector<ScanRegisterLayout> scanRegisters;
+    // Instructions without a register of their own select BYPASS, as the standard asks.
+    // A part whose programming instructions all select long data registers is modelled
+    // by giving each of them a register of any length that keeps its value.
+    bool otherInstructionsKeep = false;
 };
 
 // One device of a JTAG chain: an IEEE 1149.1 TAP with an instruction register, BYPASS,
@@ -53,7 +64,7 @@ class JtagDevice {
 
     void captureDr();
     bool shiftDr(bool in);
-    bool tdoDr() const { return dr_->tdo(); }
+    bool tdoDr() const;
     void updateDr();
     // `count` rising TCK edges in Run-Test/Idle.
     virtual void idleClocks(std::uint64_t count) { (void)count; }
@@ -74,11 +85,20 @@ class JtagDevice {
 
   private:
     struct ScanRegister {
-        ShiftRegister shifter;
+        ScanRegisterLayout layout;
+        ShiftRegister shifter;  // the fixed-length register
         std::vector<std::uint8_t> held;
+        std::size_t captureCount = 0;
+        // A register of any length: what Capture-DR loaded and what this scan shifted in.
+        std::vector<std::uint8_t> loaded;
+        std::vector<std::uint8_t> shiftedIn;
+
+        bool anyLength() const { return layout.length == 0; }
     };
 
     void select(std::uint64_t instruction);
+    static ScanRegister makeScanRegister(const ScanRegisterLayout& layout);
+    static void capture(ScanRegister& reg);
 
     JtagDeviceProfile profile_;
     ShiftRegister ir_;

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
+
+#include "jtag/TmsPath.h"
 
 namespace fennick {
 
@@ -44,16 +47,82 @@ const char* errorText(int code) {
 }  // namespace xsvf
 
 using namespace xsvf;
+using jtag::TapState;
 
 namespace {
 
 constexpr int kBitsPerByte = 8;
-constexpr int kResetExtraPulses = 5;  // after the first TMS-high transition: six in all
 constexpr int kEndStateRunTestIdle = 0;
 constexpr int kEndStatePause = 1;
 
 int bytesForBits(std::int64_t bits) {
     return static_cast<int>((bits + kBitsPerByte - 1) / kBitsPerByte);
+}
+
+constexpr std::nullopt_t kNoWalk = std::nullopt;
+
+// The XSTATE walks, from each state (row) to each state (column), rows and columns in
+// the XSVF state numbering. These are the player's own rules, not the shortest walks: a
+// move to the pause state the TAP is in leaves it and comes back round its column; an
+// Exit2 state is reached only from its pause state (kNoWalk: an illegal state); the walk
+// to Test-Logic-Reset is six TMS-high clocks from anywhere, the state itself included.
+// clang-format off
+constexpr std::optional<jtag::TmsPath> kXstateWalks[jtag::kTapStateCount][jtag::kTapStateCount] = {
+    //Reset      Idle       DrSelect   DrCapture  DrShift    DrExit1    DrPause    DrExit2
+    //DrUpdate   IrSelect   IrCapture  IrShift    IrExit1    IrPause    IrExit2    IrUpdate
+    // Reset
+    {"111111",  "0",       "01",      "010",     "0100",    "0101",    "01010",   kNoWalk,
+     "01011",   "011",     "0110",    "01100",   "01101",   "011010",  kNoWalk,   "011011"},
+    // Idle
+    {"111111",  "",        "1",       "10",      "100",     "101",     "1010",    kNoWalk,
+     "1011",    "11",      "110",     "1100",    "1101",    "11010",   kNoWalk,   "11011"},
+    // DrSelect
+    {"111111",  "0110",    "",        "0",       "00",      "01",      "010",     kNoWalk,
+     "011",     "1",       "10",      "100",     "101",     "1010",    kNoWalk,   "1011"},
+    // DrCapture
+    {"111111",  "110",     "111",     "",        "0",       "1",       "10",      kNoWalk,
+     "11",      "1111",    "11110",   "111100",  "111101",  "1111010", kNoWalk,   "1111011"},
+    // DrShift
+    {"111111",  "110",     "111",     "1110",    "",        "1",       "10",      kNoWalk,
+     "11",      "1111",    "11110",   "111100",  "111101",  "1111010", kNoWalk,   "1111011"},
+    // DrExit1
+    {"111111",  "10",      "11",      "110",     "1100",    "",        "0",       kNoWalk,
+     "1",       "111",     "1110",    "11100",   "11101",   "111010",  kNoWalk,   "111011"},
+    // DrPause
+    {"111111",  "110",     "111",     "1110",    "10",      "11101",   "111010",  "1",
+     "11",      "1111",    "11110",   "111100",  "111101",  "1111010", kNoWalk,   "1111011"},
+    // DrExit2
+    {"111111",  "10",      "11",      "110",     "0",       "1101",    "11010",   "",
+     "1",       "111",     "1110",    "11100",   "11101",   "111010",  kNoWalk,   "111011"},
+    // DrUpdate
+    {"111111",  "0",       "1",       "10",      "100",     "101",     "1010",    kNoWalk,
+     "",        "11",      "110",     "1100",    "1101",    "11010",   kNoWalk,   "11011"},
+    // IrSelect
+    {"111111",  "0110",    "0111",    "01110",   "011100",  "011101",  "0111010", kNoWalk,
+     "0111011", "",        "0",       "00",      "01",      "010",     kNoWalk,   "011"},
+    // IrCapture
+    {"111111",  "110",     "111",     "1110",    "11100",   "11101",   "111010",  kNoWalk,
+     "111011",  "1111",    "",        "0",       "1",       "10",      kNoWalk,   "11"},
+    // IrShift
+    {"111111",  "110",     "111",     "1110",    "11100",   "11101",   "111010",  kNoWalk,
+     "111011",  "1111",    "11110",   "",        "1",       "10",      kNoWalk,   "11"},
+    // IrExit1
+    {"111111",  "10",      "11",      "110",     "1100",    "1101",    "11010",   kNoWalk,
+     "11011",   "111",     "1110",    "11100",   "",        "0",       kNoWalk,   "1"},
+    // IrPause
+    {"111111",  "110",     "111",     "1110",    "11100",   "11101",   "111010",  kNoWalk,
+     "111011",  "1111",    "11110",   "10",      "111101",  "1111010", "1",       "11"},
+    // IrExit2
+    {"111111",  "10",      "11",      "110",     "1100",    "1101",    "11010",   kNoWalk,
+     "11011",   "111",     "1110",    "0",       "11101",   "111010",  "",        "1"},
+    // IrUpdate
+    {"111111",  "0",       "1",       "10",      "100",     "101",     "1010",    kNoWalk,
+     "1011",    "11",      "110",     "1100",    "1101",    "11010",   kNoWalk,   ""},
+};
+// clang-format on
+
+const std::optional<jtag::TmsPath>& xstateWalk(TapState from, TapState to) {
+    return kXstateWalks[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
 }
 
 // The run-test time of a retried shift grows by a quarter per retry; a hostile file must
@@ -80,7 +149,7 @@ XsvfPlayer::XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, std::FILE* consol
 
 int XsvfPlayer::playXsvf(const StopFlag* stop) {
     info_ = SXsvfInfo{};
-    gotoTapState(kReset);
+    gotoTapState(TapState::Reset);
     while (info_.errorCode == kSuccess && info_.complete == 0 && !stopRequested(stop)) {
         const std::uint8_t code = source_.readXsvfByte();
         ++info_.commandCount;
@@ -119,139 +188,24 @@ void XsvfPlayer::tmsTransition(int level) {
     pins_.setTCK(1);
 }
 
-int XsvfPlayer::gotoTapState(std::uint8_t target) {
-    if (target == kReset) {
-        // Five TMS-high clocks reach RESET from anywhere; one more makes sure.
-        tmsTransition(1);
-        for (int i = 0; i < kResetExtraPulses; ++i) {
+int XsvfPlayer::gotoTapState(TapState target) {
+    const std::optional<jtag::TmsPath>& walk = xstateWalk(info_.tapState, target);
+    if (!walk) {
+        return kErrorIllegalState;
+    }
+    if (target == TapState::Reset) {
+        // TMS goes high once and stays there for the six clocks.
+        pins_.setTMS(1);
+        for (std::size_t clock = 0; clock < walk->size(); ++clock) {
             pins_.setTCK(0);
             pins_.setTCK(1);
         }
-        info_.tapState = kReset;
-        return kSuccess;
-    }
-    if (target > kLastTapState) {
-        return kErrorIllegalState;
-    }
-    std::uint8_t& state = info_.tapState;
-    if (target == state) {
-        // Asking for the pause state one is in means: leave it and come back.
-        if (state == kDrPause) {
-            tmsTransition(1);
-            state = kDrExit2;
-        } else if (state == kIrPause) {
-            tmsTransition(1);
-            state = kIrExit2;
-        } else {
-            return kSuccess;
+    } else {
+        for (std::size_t clock = 0; clock < walk->size(); ++clock) {
+            tmsTransition((*walk)[clock] ? 1 : 0);
         }
-    } else if ((target == kDrExit2 && state != kDrPause) ||
-               (target == kIrExit2 && state != kIrPause)) {
-        return kErrorIllegalState;
     }
-
-    while (state != target) {
-        if (state > kLastTapState) {
-            state = target;
-            return kErrorIllegalState;
-        }
-        int tms = 1;
-        std::uint8_t next = state;
-        switch (state) {
-            case kReset:
-                tms = 0;
-                next = kRunTestIdle;
-                break;
-            case kRunTestIdle:
-                next = kDrSelect;
-                break;
-            case kDrSelect:
-                if (target <= kDrUpdate) {
-                    tms = 0;
-                    next = kDrCapture;
-                } else {
-                    next = kIrSelect;
-                }
-                break;
-            case kDrCapture:
-                if (target == kDrShift) {
-                    tms = 0;
-                    next = kDrShift;
-                } else {
-                    next = kDrExit1;
-                }
-                break;
-            case kDrShift:
-                next = kDrExit1;
-                break;
-            case kDrExit1:
-                if (target == kDrPause) {
-                    tms = 0;
-                    next = kDrPause;
-                } else {
-                    next = kDrUpdate;
-                }
-                break;
-            case kDrPause:
-                next = kDrExit2;
-                break;
-            case kDrExit2:
-                if (target == kDrShift) {
-                    tms = 0;
-                    next = kDrShift;
-                } else {
-                    next = kDrUpdate;
-                }
-                break;
-            case kDrUpdate:
-            case kIrUpdate:
-                if (target == kRunTestIdle) {
-                    tms = 0;
-                    next = kRunTestIdle;
-                } else {
-                    next = kDrSelect;
-                }
-                break;
-            case kIrSelect:
-                tms = 0;
-                next = kIrCapture;
-                break;
-            case kIrCapture:
-                if (target == kIrShift) {
-                    tms = 0;
-                    next = kIrShift;
-                } else {
-                    next = kIrExit1;
-                }
-                break;
-            case kIrShift:
-                next = kIrExit1;
-                break;
-            case kIrExit1:
-                if (target == kIrPause) {
-                    tms = 0;
-                    next = kIrPause;
-                } else {
-                    next = kIrUpdate;
-                }
-                break;
-            case kIrPause:
-                next = kIrExit2;
-                break;
-            case kIrExit2:
-                if (target == kIrShift) {
-                    tms = 0;
-                    next = kIrShift;
-                } else {
-                    next = kIrUpdate;
-                }
-                break;
-            default:
-                break;
-        }
-        tmsTransition(tms);
-        state = next;
-    }
+    info_.tapState = target;
     return kSuccess;
 }
 
@@ -310,13 +264,13 @@ bool XsvfPlayer::tdoMatches(bool useMask) const {
     return true;
 }
 
-int XsvfPlayer::shiftWithCompare(std::uint8_t startState, std::int32_t bitCount, bool capture,
-                                 bool compare, bool useMask, std::uint8_t endState,
+int XsvfPlayer::shiftWithCompare(TapState startState, std::int32_t bitCount, bool capture,
+                                 bool compare, bool useMask, TapState endState,
                                  std::int32_t runTestTime, int retryLimit) {
     std::int64_t waitTime = runTestTime;
     if (bitCount <= 0) {
         if (waitTime != 0) {
-            gotoTapState(kRunTestIdle);
+            gotoTapState(TapState::Idle);
             wait(waitTime);
         }
         return kSuccess;
@@ -329,17 +283,17 @@ int XsvfPlayer::shiftWithCompare(std::uint8_t startState, std::int32_t bitCount,
         const bool mismatch = compare && !tdoMatches(useMask);
         if (leaving) {
             // The last bit went out with TMS high: the TAP is in the shift state's Exit1.
-            info_.tapState = static_cast<std::uint8_t>(info_.tapState + 1);
+            info_.tapState = jtag::nextTapState(info_.tapState, true);
             if (mismatch && waitTime != 0 && attempt < retryLimit) {
                 // Through Pause-DR so the device sees no Update-DR, then back to shift.
-                gotoTapState(kDrPause);
-                gotoTapState(kDrShift);
+                gotoTapState(TapState::DrPause);
+                gotoTapState(TapState::DrShift);
                 waitTime = growWait(waitTime);
             } else {
                 gotoTapState(endState);
             }
             if (waitTime != 0) {
-                gotoTapState(kRunTestIdle);
+                gotoTapState(TapState::Idle);
                 wait(waitTime);
             }
         }
@@ -354,8 +308,8 @@ int XsvfPlayer::shiftWithCompare(std::uint8_t startState, std::int32_t bitCount,
 }
 
 int XsvfPlayer::shiftDataAsXsdr() {
-    return shiftWithCompare(kDrShift, info_.shiftLengthBits, true, true, true, info_.endDrState,
-                            info_.runTestTime, info_.maxRepeat);
+    return shiftWithCompare(TapState::DrShift, info_.shiftLengthBits, true, true, true,
+                            info_.endDrState, info_.runTestTime, info_.maxRepeat);
 }
 
 // ---- operands --------------------------------------------------------------------------
@@ -457,7 +411,7 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
         case XSIR: {
             const int bits = source_.readXsvfByte();
             readInto(s.tdi, bytesForBits(bits));
-            return shiftWithCompare(kIrShift, bits, false, false, false, s.endIrState,
+            return shiftWithCompare(TapState::IrShift, bits, false, false, false, s.endIrState,
                                     s.runTestTime, 0);
         }
         case XSDR:
@@ -492,21 +446,23 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
         case XSDRB:
         case XSDRC:
             readInto(s.tdi, s.shiftLengthBytes);
-            return shiftWithCompare(kDrShift, s.shiftLengthBits, false, false, false, kDrShift, 0,
-                                    0);
+            return shiftWithCompare(TapState::DrShift, s.shiftLengthBits, false, false, false,
+                                    TapState::DrShift, 0, 0);
         case XSDRE:
             readInto(s.tdi, s.shiftLengthBytes);
-            return shiftWithCompare(kDrShift, s.shiftLengthBits, false, false, false, s.endDrState,
-                                    0, 0);
+            return shiftWithCompare(TapState::DrShift, s.shiftLengthBits, false, false, false,
+                                    s.endDrState, 0, 0);
         case XSDRTDOB:
         case XSDRTDOC:
         case XSDRTDOE:
             readInto(s.tdi, s.shiftLengthBytes);
             readInto(s.tdoExpected, s.shiftLengthBytes);
-            return shiftWithCompare(kDrShift, s.shiftLengthBits, true, true, false,
-                                    code == XSDRTDOE ? s.endDrState : kDrShift, 0, 0);
-        case XSTATE:
-            return gotoTapState(source_.readXsvfByte());
+            return shiftWithCompare(TapState::DrShift, s.shiftLengthBits, true, true, false,
+                                    code == XSDRTDOE ? s.endDrState : TapState::DrShift, 0, 0);
+        case XSTATE: {
+            const std::optional<TapState> target = jtag::tapStateFromXsvf(source_.readXsvfByte());
+            return target ? gotoTapState(*target) : kErrorIllegalState;
+        }
         case XENDIR:
         case XENDDR: {
             const int which = source_.readXsvfByte();
@@ -514,9 +470,9 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
                 return kErrorIllegalState;
             }
             if (code == XENDIR) {
-                s.endIrState = which == kEndStatePause ? kIrPause : kRunTestIdle;
+                s.endIrState = which == kEndStatePause ? TapState::IrPause : TapState::Idle;
             } else {
-                s.endDrState = which == kEndStatePause ? kDrPause : kRunTestIdle;
+                s.endDrState = which == kEndStatePause ? TapState::DrPause : TapState::Idle;
             }
             return kSuccess;
         }
@@ -527,8 +483,8 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
                 return kErrorDataOverflow;
             }
             readInto(s.tdi, bytes);
-            return shiftWithCompare(kIrShift, static_cast<std::int32_t>(bits), false, false, false,
-                                    s.endIrState, s.runTestTime, 0);
+            return shiftWithCompare(TapState::IrShift, static_cast<std::int32_t>(bits), false,
+                                    false, false, s.endIrState, s.runTestTime, 0);
         }
         case XCOMMENT: {
             std::uint8_t byte = 0;
@@ -538,16 +494,17 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
             return kSuccess;
         }
         case XWAIT: {
-            const std::uint8_t waitState = source_.readXsvfByte();
-            const std::uint8_t endState = source_.readXsvfByte();
+            const std::optional<TapState> waitState =
+                jtag::tapStateFromXsvf(source_.readXsvfByte());
+            const std::optional<TapState> endState = jtag::tapStateFromXsvf(source_.readXsvfByte());
             const auto microseconds = static_cast<std::int32_t>(readNumber(4));
-            // A failed move is not an error here: the wait still happens.
-            if (s.tapState != waitState) {
-                (void)gotoTapState(waitState);
+            // A state that cannot be reached is no error here: the wait still happens.
+            if (waitState && s.tapState != *waitState) {
+                (void)gotoTapState(*waitState);
             }
             wait(microseconds);
-            if (s.tapState != endState) {
-                (void)gotoTapState(endState);
+            if (endState && s.tapState != *endState) {
+                (void)gotoTapState(*endState);
             }
             return kSuccess;
         }

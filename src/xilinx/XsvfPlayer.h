@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "jtag/TapState.h"
 #include "platform/StopFlag.h"
 #include "xilinx/XsvfByteSource.h"
 #include "xilinx/XsvfPins.h"
@@ -20,25 +21,6 @@ inline constexpr int kErrorMaxRetries = 3;
 inline constexpr int kErrorIllegalCommand = 4;
 inline constexpr int kErrorIllegalState = 5;
 inline constexpr int kErrorDataOverflow = 6;
-
-// TAP controller states, numbered as the XSVF format numbers them.
-inline constexpr std::uint8_t kReset = 0;
-inline constexpr std::uint8_t kRunTestIdle = 1;
-inline constexpr std::uint8_t kDrSelect = 2;
-inline constexpr std::uint8_t kDrCapture = 3;
-inline constexpr std::uint8_t kDrShift = 4;
-inline constexpr std::uint8_t kDrExit1 = 5;
-inline constexpr std::uint8_t kDrPause = 6;
-inline constexpr std::uint8_t kDrExit2 = 7;
-inline constexpr std::uint8_t kDrUpdate = 8;
-inline constexpr std::uint8_t kIrSelect = 9;
-inline constexpr std::uint8_t kIrCapture = 10;
-inline constexpr std::uint8_t kIrShift = 11;
-inline constexpr std::uint8_t kIrExit1 = 12;
-inline constexpr std::uint8_t kIrPause = 13;
-inline constexpr std::uint8_t kIrExit2 = 14;
-inline constexpr std::uint8_t kIrUpdate = 15;
-inline constexpr std::uint8_t kLastTapState = kIrUpdate;
 
 // Command codes.
 inline constexpr std::uint8_t XCOMPLETE = 0;
@@ -89,9 +71,9 @@ struct SXsvfInfo {
     std::uint8_t command = xsvf::XCOMPLETE;
     std::int32_t commandCount = 0;
     std::int32_t errorCode = xsvf::kSuccess;
-    std::uint8_t tapState = xsvf::kReset;
-    std::uint8_t endIrState = xsvf::kRunTestIdle;
-    std::uint8_t endDrState = xsvf::kRunTestIdle;
+    jtag::TapState tapState = jtag::TapState::Reset;
+    jtag::TapState endIrState = jtag::TapState::Idle;
+    jtag::TapState endDrState = jtag::TapState::Idle;
     std::uint8_t maxRepeat = 0;
     std::int32_t runTestTime = 0;
     std::int32_t shiftLengthBits = 0;
@@ -124,13 +106,13 @@ class XsvfPlayer {
 
   private:
     int executeCommand(std::uint8_t code);
-    int gotoTapState(std::uint8_t target);
+    int gotoTapState(jtag::TapState target);
     void tmsTransition(int level);
     void wait(std::int64_t microseconds);
     void shiftBits(int bitCount, bool leaving, bool capture);
-    int shiftWithCompare(std::uint8_t startState, std::int32_t bitCount, bool capture, bool compare,
-                         bool useMask, std::uint8_t endState, std::int32_t runTestTime,
-                         int retryLimit);
+    int shiftWithCompare(jtag::TapState startState, std::int32_t bitCount, bool capture,
+                         bool compare, bool useMask, jtag::TapState endState,
+                         std::int32_t runTestTime, int retryLimit);
     bool tdoMatches(bool useMask) const;
     void readInto(ShiftBuffer& buffer, int byteCount);
     std::uint32_t readNumber(int byteCount);

@@ -8,24 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "JtagChainModel.h"
+#include "AlteraParts.h"
 #include "RealDataFolder.h"
 #include "ScratchFolder.h"
 #include "altera/JRunner.h"
 #include "log/RecordingSink.h"
+#include "sim/PackedBits.h"
+#include "sim/ScanRecorder.h"
+#include "support/SimChainResponder.h"
 #include "support/TestPort.h"
 
 namespace fennick {
 namespace {
 
-using test::JtagChainModel;
-using test::ModelDevice;
+using test::PartSpec;
 using test::ScratchFolder;
 using test::TestPort;
 
 constexpr std::size_t kTrailingBits = 128 + 1;  // the exit step clocks one more
 // The 200 start-up clocks, and the first reset step that leaves RUN/IDLE.
-constexpr int kStartupEdges = 200 + 1;
+constexpr std::uint64_t kStartupEdges = 200 + 1;
 
 std::string entry(const char* action, const char* part, const std::string& file,
                   const std::string& extra = "") {
@@ -84,42 +86,66 @@ struct RunFixture : ::testing::Test {
 
 const TestPort::Bytes kStartFrame = {0x03, 0x4A, 0xFF};
 const TestPort::Bytes kEndFrame = {0x03, 0x4A, 0x0F};
+constexpr std::uint8_t kStartCode = 0xFF;
+constexpr std::uint8_t kEndCode = 0x0F;
+
+// Where the host sampled TDO in the data scans made while `device` held CHECK_STATUS:
+// the number of bits shifted before each sample.
+std::vector<int> statusSamplePositions(const sim::ScanRecorder& recorder, std::size_t device) {
+    std::vector<int> positions;
+    for (const sim::ScanRecorder::Scan* scan : recorder.scans(sim::ScanKind::Dr)) {
+        if (device < scan->instructions.size() &&
+            scan->instructions[device] == sim::AlteraConfigDevice::kCheckStatus) {
+            for (std::size_t bit = 0; bit < scan->sampled.size(); ++bit) {
+                if (scan->sampled[bit]) {
+                    positions.push_back(static_cast<int>(bit));
+                }
+            }
+        }
+    }
+    return positions;
+}
+
+const std::vector<sim::PackedBits>& sessions(const sim::JtagChain& chain, std::size_t device) {
+    return test::part(chain, device).configurations();
+}
 
 TEST_F(RunFixture, ConfiguresOneCycloneIIWithTheDocumentedSequence) {
     const std::string cdf = description(entry("Cfg", "EP2C35F672", "top.sof"));
     const std::vector<std::uint8_t> data = pattern(450);
     const std::string rbf = programmingFile("top.rbf", data);
-    JtagChainModel chain({test::alteraDevice(0x020B40DD, 483, 296)});
-    port.setResponder(chain.responder());
+    sim::JtagChain chain = test::chainOf({test::alteraDevice(0x020B40DD, 483, 296)});
+    sim::ScanRecorder recorder;
+    chain.setRecorder(&recorder);
+    port.setResponder(test::chainResponder(chain));
 
     ASSERT_EQ(runner->runConfiguration(cdf, &stop), 0) << info() << sink.logText();
 
     EXPECT_EQ(port.writes().front(), kStartFrame);
     EXPECT_EQ(port.writes().back(), kEndFrame);
-    EXPECT_EQ(chain.startCodes(), 1);
-    EXPECT_EQ(chain.endCodes(), 1);
+    EXPECT_EQ(test::commandCount(port, kStartCode), 1u);
+    EXPECT_EQ(test::commandCount(port, kEndCode), 1u);
     // BYPASS 9, length test 9, IDCODE 9, the code 32, PROGRAM 9, CHECK_STATUS 9 + CONF_DONE,
     // STARTUP 9.
-    EXPECT_EQ(chain.samples(), 87);
+    EXPECT_EQ(chain.tdoSamples(), 87u);
 
-    const ModelDevice& d = chain.device(0);
-    ASSERT_EQ(d.programSessions.size(), 1u);
-    const std::vector<std::uint8_t>& bits = d.programSessions[0];
+    ASSERT_EQ(sessions(chain, 0).size(), 1u);
+    const sim::PackedBits& bits = sessions(chain, 0)[0];
     constexpr std::size_t kLeadIn = 300;
     const std::size_t dataBits = (data.size() - 44) * 8;  // Cyclone II: no 44-byte header
     ASSERT_EQ(bits.size(), kLeadIn + dataBits + kTrailingBits);
     for (std::size_t i = 0; i < kLeadIn; ++i) {
-        ASSERT_EQ(bits[i], 1) << "lead-in bit " << i;
+        ASSERT_TRUE(bits[i]) << "lead-in bit " << i;
     }
-    EXPECT_EQ(test::packBits(bits, kLeadIn, dataBits),
+    EXPECT_EQ(bits.slice(kLeadIn, dataBits).bytesLsbFirst(),
               std::vector<std::uint8_t>(data.begin() + 44, data.end()));
     for (std::size_t i = kLeadIn + dataBits; i < bits.size(); ++i) {
-        ASSERT_EQ(bits[i], 1) << "trailing bit " << i;
+        ASSERT_TRUE(bits[i]) << "trailing bit " << i;
     }
-    EXPECT_EQ(d.statusSamplePositions, (std::vector<int>{562}));
-    EXPECT_EQ(d.startupClocks, kStartupEdges);
-    EXPECT_EQ(chain.tapState(), kTapReset);
-    EXPECT_EQ(runner->tap().state(), kTapReset);
+    EXPECT_EQ(statusSamplePositions(recorder, 0), (std::vector<int>{562}));
+    EXPECT_EQ(test::part(chain, 0).startupClocks(), kStartupEdges);
+    EXPECT_EQ(chain.state(), jtag::TapState::Reset);
+    EXPECT_EQ(runner->tap().state(), jtag::TapState::Reset);
 
     EXPECT_EQ(info(),
               "Info: Chain Description File: \"" + cdf +
@@ -178,17 +204,19 @@ TEST_F(RunFixture, EachFamilyGetsItsLeadInAndOnlyCyclonesLoseTheHeader) {
         sink.reset();
         port.clearRecord();
         const std::string cdf = description(entry("Cfg", c.part, "top.rbf"));
-        JtagChainModel chain({test::alteraDevice(c.idcode, c.jseqMax, c.jseqConfDone)});
-        port.setResponder(chain.responder());
+        sim::JtagChain chain =
+            test::chainOf({test::alteraDevice(c.idcode, c.jseqMax, c.jseqConfDone)});
+        sim::ScanRecorder recorder;
+        chain.setRecorder(&recorder);
+        port.setResponder(test::chainResponder(chain));
         ASSERT_EQ(runner->runConfiguration(cdf, &stop), 0) << info();
-        const ModelDevice& d = chain.device(0);
-        ASSERT_EQ(d.programSessions.size(), 1u);
+        ASSERT_EQ(sessions(chain, 0).size(), 1u);
         const std::size_t dataBits = (data.size() - c.skipped) * 8;
-        ASSERT_EQ(d.programSessions[0].size(), c.leadIn + dataBits + kTrailingBits);
+        ASSERT_EQ(sessions(chain, 0)[0].size(), c.leadIn + dataBits + kTrailingBits);
         EXPECT_EQ(
-            test::packBits(d.programSessions[0], c.leadIn, dataBits),
+            sessions(chain, 0)[0].slice(c.leadIn, dataBits).bytesLsbFirst(),
             std::vector<std::uint8_t>(data.begin() + static_cast<long>(c.skipped), data.end()));
-        EXPECT_EQ(d.statusSamplePositions,
+        EXPECT_EQ(statusSamplePositions(recorder, 0),
                   (std::vector<int>{3 * (c.jseqMax - c.jseqConfDone) + 1}));
         EXPECT_TRUE(infoHas("Info: Configuration of device #1 successful..."));
     }
@@ -198,13 +226,13 @@ TEST_F(RunFixture, OnlyMarkedDevicesAreProgrammedAndAllAreStarted) {
     programmingFile("top.rbf", pattern(30));
     struct Case {
         std::string entries;
-        std::vector<ModelDevice> devices;
+        std::vector<PartSpec> devices;
         std::size_t programmed;  // model index of the device that gets data
         int statusPosition;      // the cells behind CONF_DONE plus the bypass bits after it
         const char* idLines;
     };
-    ModelDevice foreign = test::foreignDevice(0x0612F0DD);
-    ModelDevice cyclone = test::alteraDevice(0x020B40DD, 483, 296);
+    PartSpec foreign = test::foreignDevice(0x0612F0DD);
+    PartSpec cyclone = test::alteraDevice(0x020B40DD, 483, 296);
     const Case cases[] = {
         {entry("Ign", "EPM3128A", "cpld.pof") + entry("Cfg", "EP2C35F672", "top.rbf"),
          {foreign, cyclone},
@@ -220,20 +248,23 @@ TEST_F(RunFixture, OnlyMarkedDevicesAreProgrammedAndAllAreStarted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.idLines);
         sink.reset();
-        JtagChainModel chain(c.devices);
-        port.setResponder(chain.responder());
+        port.clearRecord();
+        sim::JtagChain chain = test::chainOf(c.devices);
+        sim::ScanRecorder recorder;
+        chain.setRecorder(&recorder);
+        port.setResponder(test::chainResponder(chain));
         ASSERT_EQ(runner->runConfiguration(description(c.entries), &stop), 0) << info();
         EXPECT_TRUE(infoHas(std::string("Info: Detected 2 device(s) in chain...\n") + c.idLines))
             << info();
         for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(chain.device(i).programSessions.size(), i == c.programmed ? 1u : 0u);
-            EXPECT_EQ(chain.device(i).startupClocks, kStartupEdges) << "device " << i + 1;
+            EXPECT_EQ(sessions(chain, i).size(), i == c.programmed ? 1u : 0u);
+            EXPECT_EQ(test::part(chain, i).startupClocks(), kStartupEdges) << "device " << i + 1;
         }
-        EXPECT_EQ(chain.device(c.programmed).statusSamplePositions,
+        EXPECT_EQ(statusSamplePositions(recorder, c.programmed),
                   (std::vector<int>{c.statusPosition}));
         EXPECT_EQ(countOf(info(), "Configuration setup device"), 1u);
         EXPECT_TRUE(infoHas("Startup device:1\nStartup device:2\n"));
-        EXPECT_EQ(chain.endCodes(), 1);
+        EXPECT_EQ(test::commandCount(port, kEndCode), 1u);
     }
 }
 
@@ -248,12 +279,13 @@ TEST_F(RunFixture, ADeviceThatStaysUnconfiguredIsTriedThreeTimes) {
     for (const Case c : {Case{3, 3, false}, Case{1, 2, true}, Case{5, 3, false}}) {
         SCOPED_TRACE(c.failingSessions);
         sink.reset();
-        ModelDevice d = test::alteraDevice(0x020F20DD, 360, 224);
-        d.failingSessions = c.failingSessions;
-        JtagChainModel chain({d});
-        port.setResponder(chain.responder());
+        port.clearRecord();
+        PartSpec d = test::alteraDevice(0x020F20DD, 360, 224);
+        d.config.failingConfigurations = c.failingSessions;
+        sim::JtagChain chain = test::chainOf({d});
+        port.setResponder(test::chainResponder(chain));
         ASSERT_EQ(runner->runConfiguration(cdf, &stop), 0);
-        EXPECT_EQ(chain.device(0).programSessions.size(), c.sessions);
+        EXPECT_EQ(sessions(chain, 0).size(), c.sessions);
         std::vector<std::string> outcome;
         const std::string text = info();
         for (std::size_t p = 0, nl; p < text.size(); p = nl + 1) {
@@ -274,15 +306,15 @@ TEST_F(RunFixture, ADeviceThatStaysUnconfiguredIsTriedThreeTimes) {
         if (c.started) {
             expected.push_back("Info: Configuration of device #1 successful...");
             expected.push_back("Startup device:1");
-            EXPECT_EQ(chain.device(0).startupClocks, kStartupEdges);
+            EXPECT_EQ(test::part(chain, 0).startupClocks(), kStartupEdges);
         } else {
             expected.push_back("Warning: Configuration of device #1 NOT successful!");
             expected.push_back("Info: Configuration setup device #1 (Retry# 2)");
             expected.push_back("Warning: Configuration of device #1 NOT successful!");
-            EXPECT_EQ(chain.device(0).startupClocks, 0);
+            EXPECT_EQ(test::part(chain, 0).startupClocks(), 0u);
         }
         EXPECT_EQ(outcome, expected);
-        EXPECT_EQ(chain.endCodes(), 1);
+        EXPECT_EQ(test::commandCount(port, kEndCode), 1u);
         EXPECT_EQ(port.writes().back(), kEndFrame);
     }
 }
@@ -290,17 +322,17 @@ TEST_F(RunFixture, ADeviceThatStaysUnconfiguredIsTriedThreeTimes) {
 TEST_F(RunFixture, AnEmptyProgrammingFileSendsNoDataAndTheStatusDecides) {
     const std::string cdf = description(entry("Cfg", "EP3C16F484", "empty.rbf"));
     programmingFile("empty.rbf", {});
-    ModelDevice d = test::alteraDevice(0x020F20DD, 360, 224);
-    d.requiredBits = 3181 + kTrailingBits + 1;  // CONF_DONE needs at least one data bit
-    JtagChainModel chain({d});
-    port.setResponder(chain.responder());
+    PartSpec d = test::alteraDevice(0x020F20DD, 360, 224);
+    d.config.configurationBits = 1;  // CONF_DONE needs at least one data bit
+    sim::JtagChain chain = test::chainOf({d});
+    port.setResponder(test::chainResponder(chain));
     ASSERT_EQ(runner->runConfiguration(cdf, &stop), 0);
     EXPECT_TRUE(
         infoHas("Info: Programming file size: 0\n"
                 "Info: Start configuration process.\n  Please wait...\n"
                 " done\n\n"));
-    ASSERT_EQ(chain.device(0).programSessions.size(), 3u);
-    EXPECT_EQ(chain.device(0).programSessions[0].size(), 3181 + kTrailingBits);
+    ASSERT_EQ(sessions(chain, 0).size(), 3u);
+    EXPECT_EQ(sessions(chain, 0)[0].size(), 3181 + kTrailingBits);
     EXPECT_EQ(countOf(info(), "NOT successful!"), 3u);
 }
 
@@ -309,10 +341,10 @@ TEST_F(RunFixture, AnIdcodeMismatchOnOneOfThreeDevicesEndsTheRunAfterAllCodes) {
         description(entry("Cfg", "EP2C35F672", "top.rbf") + entry("Cfg", "EP2C35F672", "top.rbf") +
                     entry("Cfg", "EP2C35F672", "top.rbf"));
     programmingFile("top.rbf", pattern(10));
-    JtagChainModel chain({test::alteraDevice(0x020B40DD, 483, 296),
-                          test::alteraDevice(0x020B30DD, 323, 193),
-                          test::alteraDevice(0x020B40DD, 483, 296)});
-    port.setResponder(chain.responder());
+    sim::JtagChain chain = test::chainOf({test::alteraDevice(0x020B40DD, 483, 296),
+                                          test::alteraDevice(0x020B30DD, 323, 193),
+                                          test::alteraDevice(0x020B40DD, 483, 296)});
+    port.setResponder(test::chainResponder(chain));
     EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
     EXPECT_TRUE(
         infoHas("Info: Detected 3 device(s) in chain...\n"
@@ -321,18 +353,18 @@ TEST_F(RunFixture, AnIdcodeMismatchOnOneOfThreeDevicesEndsTheRunAfterAllCodes) {
                 "Info: Dev1: Altera: 0x20B40DD\n"))
         << info();
     EXPECT_FALSE(infoHas("Configuration setup"));
-    EXPECT_EQ(chain.endCodes(), 0);
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_TRUE(chain.device(i).programSessions.empty());
+        EXPECT_TRUE(sessions(chain, i).empty());
     }
 }
 
 TEST_F(RunFixture, AChainLongerThanDescribedIsReportedAndItsCodesDoNotMatch) {
     const std::string cdf = description(entry("Cfg", "EP2C35F672", "top.rbf"));
     programmingFile("top.rbf", pattern(10));
-    JtagChainModel chain(
-        {test::foreignDevice(0x0612F0DD), test::alteraDevice(0x020B40DD, 483, 296)});
-    port.setResponder(chain.responder());
+    sim::JtagChain chain =
+        test::chainOf({test::foreignDevice(0x0612F0DD), test::alteraDevice(0x020B40DD, 483, 296)});
+    port.setResponder(test::chainResponder(chain));
     EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
     // Two bypass zeros come out before the pattern instead of one; the length test only
     // reports. The IDCODE then lands in the wrong device: the code read is device 1's,
@@ -341,7 +373,7 @@ TEST_F(RunFixture, AChainLongerThanDescribedIsReportedAndItsCodesDoNotMatch) {
         infoHas("Error: JTAG chain broken or #device in chain unmatch! 1, 154:AA:55\n"
                 "Error: Expected 0x20B40DD but detected 0xC25E1BA!\n"))
         << info();
-    EXPECT_EQ(chain.endCodes(), 0);
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
 }
 
 TEST_F(RunFixture, AStopDuringDataEndsEachDataStreamButNotTheRun) {
@@ -351,25 +383,27 @@ TEST_F(RunFixture, AStopDuringDataEndsEachDataStreamButNotTheRun) {
     programmingFile("a.rbf", data);
     programmingFile("b.rbf", data);
     constexpr std::size_t kLeadIn = 3181;
-    ModelDevice d = test::alteraDevice(0x020F20DD, 360, 224);
-    d.requiredBits = kLeadIn + data.size() * 8;  // only a whole stream configures
-    JtagChainModel chain({d, d});
-    port.setResponder([&](const TestPort::Bytes& written, TestPort& p) {
-        chain.feed(written, p);
-        const auto& sessions = chain.device(0).programSessions;
-        if (sessions.size() == 1 && sessions[0].size() > kLeadIn + 50 * 8) {
-            stop.store(1);
-        }
-    });
+    PartSpec d = test::alteraDevice(0x020F20DD, 360, 224);
+    // Only a whole stream configures: it begins with the first data bit that is zero.
+    d.config.configurationBits = data.size() * 8;
+    sim::JtagChain chain = test::chainOf({d, d});
+    port.setResponder(
+        [&, adapter = test::chainResponder(chain)](const TestPort::Bytes& written, TestPort& p) {
+            adapter(written, p);
+            const auto& first = sessions(chain, 0);
+            if (first.size() == 1 && first[0].size() > kLeadIn + 50 * 8) {
+                stop.store(1);
+            }
+        });
     ASSERT_EQ(runner->runConfiguration(cdf, &stop), 0);
 
-    const auto& first = chain.device(0).programSessions;
+    const auto& first = sessions(chain, 0);
     ASSERT_EQ(first.size(), 3u);
     EXPECT_GT(first[0].size(), kLeadIn + 50 * 8);
     EXPECT_LT(first[0].size(), kLeadIn + 70 * 8 + kTrailingBits);
     EXPECT_EQ(first[1].size(), kLeadIn + 8 + kTrailingBits);  // one byte, then the stop
     EXPECT_EQ(first[2].size(), kLeadIn + 8 + kTrailingBits);
-    const auto& second = chain.device(1).programSessions;
+    const auto& second = sessions(chain, 1);
     ASSERT_EQ(second.size(), 3u);
     for (const auto& session : second) {
         EXPECT_EQ(session.size(), kLeadIn + 8 + kTrailingBits);
@@ -397,16 +431,16 @@ TEST_F(RunFixture, AMissingProgrammingFileEndsTheRunWithoutEndCode) {
     const std::string cdf =
         description(entry("Cfg", "EP2C35F672", "top.rbf") + entry("Cfg", "EP2C35F672", "nope.rbf"));
     programmingFile("top.rbf", pattern(10));
-    JtagChainModel chain(
+    sim::JtagChain chain = test::chainOf(
         {test::alteraDevice(0x020B40DD, 483, 296), test::alteraDevice(0x020B40DD, 483, 296)});
-    port.setResponder(chain.responder());
+    port.setResponder(test::chainResponder(chain));
     EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
     EXPECT_EQ(sink.logText(),
               std::string(RecordingSink::kStamp) +
                   "Error: Could not open programming file #2: \"C:/WORK/NOPE.RBF\"\n");
     EXPECT_TRUE(infoHas("\nInfo: Configuration of device #1 successful...\n"));
     EXPECT_FALSE(infoHas("Startup device"));
-    EXPECT_EQ(chain.endCodes(), 0);
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
 }
 
 TEST_F(RunFixture, ABadDescriptionStopsTheRunBeforeAnyPinTraffic) {
@@ -432,17 +466,21 @@ TEST_F(RunFixture, ARealChainDescriptionConfiguresItsRealImage) {
     ASSERT_EQ(data.size(), 368011u);
 
     constexpr std::size_t kLeadIn = 3192;  // the table files EP4CE10E22 under ARRIA II GX
-    ModelDevice fpga = test::alteraDevice(0x020F10DD, 201, 126);
-    fpga.requiredBits = 1 + kLeadIn + data.size() * 8;
-    JtagChainModel chain({test::foreignDevice(0x070A10DD), fpga});
-    port.setResponder(chain.responder());
+    PartSpec fpga = test::alteraDevice(0x020F10DD, 201, 126);
+    // The whole image is needed: its stream begins at its first zero bit.
+    std::size_t firstZero = 0;
+    while (firstZero < data.size() * 8 && ((data[firstZero / 8] >> (firstZero % 8)) & 1) != 0) {
+        ++firstZero;
+    }
+    fpga.config.configurationBits = data.size() * 8 - firstZero;
+    sim::JtagChain chain = test::chainOf({test::foreignDevice(0x070A10DD), fpga});
+    port.setResponder(test::chainResponder(chain));
     ASSERT_EQ(runner->runConfiguration((folder.path() / "karabas_pro_ep4ce10.cdf").string(), &stop),
               0)
         << info() << sink.logText();
-    ASSERT_EQ(chain.device(1).programSessions.size(), 1u);
+    ASSERT_EQ(sessions(chain, 1).size(), 1u);
     // The bypass register of device 1 delays the stream by one bit.
-    EXPECT_EQ(test::packBits(chain.device(1).programSessions[0], 1 + kLeadIn, data.size() * 8),
-              data);
+    EXPECT_EQ(sessions(chain, 1)[0].slice(1 + kLeadIn, data.size() * 8).bytesLsbFirst(), data);
     EXPECT_TRUE(infoHas("Info: Dev2: Altera: 0x20F10DD\nInfo: Dev1: Non-Altera: 0x70A10DD\n"));
     EXPECT_TRUE(
         infoHas("\nInfo: Configuration of device #2 successful...\n"

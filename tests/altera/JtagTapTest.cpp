@@ -3,16 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "JtagChainModel.h"
+#include "AlteraParts.h"
 #include "altera/JtagTap.h"
 #include "link/BitBangLink.h"
 #include "log/RecordingSink.h"
+#include "support/SimChainResponder.h"
 #include "support/TestPort.h"
 
 namespace fennick {
 namespace {
 
-using test::JtagChainModel;
+using S = jtag::TapState;
 using test::TestPort;
 using Bytes = TestPort::Bytes;
 
@@ -77,15 +78,15 @@ TEST_F(TapFixture, SetPinDrivesOnlyTheOutputs) {
 TEST_F(TapFixture, WalksToRunIdleThroughResetUnlessInAnUpdateState) {
     port.setResponder(test::bitBangResponder());
     struct Case {
-        int from;
+        S from;
         Bytes expected;
     };
     const Case cases[] = {
-        {kTapRunIdle, stepsAsCommands({1, 1, 1, 1, 1, 0})},
-        {kTapShiftDr, stepsAsCommands({1, 1, 1, 1, 1, 0})},
-        {kTapPauseIr, stepsAsCommands({1, 1, 1, 1, 1, 0})},
-        {kTapUpdateIr, stepsAsCommands({0})},
-        {kTapUpdateDr, stepsAsCommands({0})},
+        {S::Idle, stepsAsCommands({1, 1, 1, 1, 1, 0})},
+        {S::DrShift, stepsAsCommands({1, 1, 1, 1, 1, 0})},
+        {S::IrPause, stepsAsCommands({1, 1, 1, 1, 1, 0})},
+        {S::IrUpdate, stepsAsCommands({0})},
+        {S::DrUpdate, stepsAsCommands({0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(JtagTap::stateName(c.from));
@@ -93,19 +94,20 @@ TEST_F(TapFixture, WalksToRunIdleThroughResetUnlessInAnUpdateState) {
         tap.tapGotoRunIdle();
         const Bytes sent = commands();
         EXPECT_EQ(sent, c.expected);
-        EXPECT_EQ(tap.state(), kTapRunIdle);
+        EXPECT_EQ(tap.state(), S::Idle);
     }
-    tap.setState(kTapRunIdle);
+    tap.setState(S::Idle);
     tap.tapGotoRunIdle();
     EXPECT_EQ(commands().size(), 18u);
 }
 
 TEST_F(TapFixture, ResetEndsInResetFromEveryState) {
     port.setResponder(test::bitBangResponder());
-    for (int state = 0; state < 16; ++state) {
+    for (int i = 0; i < jtag::kTapStateCount; ++i) {
+        const auto state = static_cast<S>(i);
         tap.setState(state);
         tap.tapReset();
-        EXPECT_EQ(tap.state(), kTapReset) << JtagTap::stateName(state);
+        EXPECT_EQ(tap.state(), S::Reset) << JtagTap::stateName(state);
         EXPECT_EQ(commands(), stepsAsCommands({1, 1, 1, 1, 1}));
     }
 }
@@ -113,18 +115,18 @@ TEST_F(TapFixture, ResetEndsInResetFromEveryState) {
 TEST_F(TapFixture, ShiftDrIsReachedOnlyFromResetIdleAndTheUpdateStates) {
     port.setResponder(test::bitBangResponder());
     struct Case {
-        int from;
+        S from;
         int result;
         Bytes expected;
-        int end;
+        S end;
     };
     const Case cases[] = {
-        {kTapReset, 0, stepsAsCommands({0, 0, 1, 0, 0}), kTapShiftDr},
-        {kTapRunIdle, 0, stepsAsCommands({0, 0, 1, 0, 0}), kTapShiftDr},
-        {kTapUpdateDr, 0, stepsAsCommands({1, 0, 0}), kTapShiftDr},
-        {kTapUpdateIr, 0, stepsAsCommands({1, 0, 0}), kTapShiftDr},
-        {kTapShiftIr, 1, {}, kTapShiftIr},
-        {kTapPauseDr, 1, {}, kTapPauseDr},
+        {S::Reset, 0, stepsAsCommands({0, 0, 1, 0, 0}), S::DrShift},
+        {S::Idle, 0, stepsAsCommands({0, 0, 1, 0, 0}), S::DrShift},
+        {S::DrUpdate, 0, stepsAsCommands({1, 0, 0}), S::DrShift},
+        {S::IrUpdate, 0, stepsAsCommands({1, 0, 0}), S::DrShift},
+        {S::IrShift, 1, {}, S::IrShift},
+        {S::DrPause, 1, {}, S::DrPause},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(JtagTap::stateName(c.from));
@@ -133,10 +135,10 @@ TEST_F(TapFixture, ShiftDrIsReachedOnlyFromResetIdleAndTheUpdateStates) {
         EXPECT_EQ(commands(), c.expected);
         EXPECT_EQ(tap.state(), c.end);
     }
-    tap.setState(kTapShiftDr);
+    tap.setState(S::DrShift);
     EXPECT_EQ(tap.tapExitShiftDr(), 0);
     EXPECT_EQ(commands(), stepsAsCommands({1, 1}));
-    EXPECT_EQ(tap.state(), kTapUpdateDr);
+    EXPECT_EQ(tap.state(), S::DrUpdate);
     EXPECT_EQ(tap.tapExitShiftDr(), 1);
     EXPECT_TRUE(commands().empty());
 }
@@ -182,31 +184,31 @@ TEST_F(TapFixture, ShiftsLongerThan32BitsRepeatTheLowBits) {
 }
 
 TEST_F(TapFixture, LoadingIntoTwoDevicesChecksTenAndNineCapturedBits) {
-    JtagChainModel chain({test::foreignDevice(1), test::foreignDevice(2)});
-    port.setResponder(chain.responder());
+    sim::JtagChain chain = test::chainOf({test::foreignDevice(1), test::foreignDevice(2)});
+    port.setResponder(test::chainResponder(chain));
     const std::vector<std::int32_t> lengths = {10, 10};
-    tap.setState(kTapReset);
+    tap.setState(S::Reset);
     EXPECT_EQ(tap.loadInstructionAll(jtag::kBypass, 2, lengths), 0);
     link.sendFrame();  // the two exit steps are still pending
-    EXPECT_EQ(chain.samples(), 19);
-    EXPECT_EQ(tap.state(), kTapUpdateIr);
-    EXPECT_EQ(chain.tapState(), kTapUpdateIr);
-    EXPECT_EQ(chain.device(0).instruction, jtag::kBypass);
-    EXPECT_EQ(chain.device(1).instruction, jtag::kBypass);
+    EXPECT_EQ(chain.tdoSamples(), 19u);
+    EXPECT_EQ(tap.state(), S::IrUpdate);
+    EXPECT_EQ(chain.state(), S::IrUpdate);
+    EXPECT_EQ(chain.device(0).instruction(), jtag::kBypass);
+    EXPECT_EQ(chain.device(1).instruction(), jtag::kBypass);
     EXPECT_EQ(sink.allInfoText(), "");
 }
 
 TEST_F(TapFixture, ACaptureOtherThan0x155BreaksTheChainAtThatDevice) {
-    test::ModelDevice odd = test::foreignDevice(2);
-    odd.irCapture = 0x001;
-    JtagChainModel chain({test::foreignDevice(1), odd, test::foreignDevice(3)});
-    port.setResponder(chain.responder());
+    test::PartSpec odd = test::foreignDevice(2);
+    odd.profile.irCapture = 0x001;
+    sim::JtagChain chain = test::chainOf({test::foreignDevice(1), odd, test::foreignDevice(3)});
+    port.setResponder(test::chainResponder(chain));
     const std::vector<std::int32_t> lengths = {10, 10, 10};
     // Device 3 is nearest TDO, so its field comes out first and passes; device 2's fails.
     EXPECT_EQ(tap.loadInstructionAll(jtag::kIdcode, 3, lengths), 1);
     EXPECT_EQ(sink.allInfoText(), "Error: JTAG chain broken! Bits unloaded: 0x1\n");
-    EXPECT_EQ(chain.samples(), 20);
-    EXPECT_EQ(tap.state(), kTapShiftIr);
+    EXPECT_EQ(chain.tdoSamples(), 20u);
+    EXPECT_EQ(tap.state(), S::IrShift);
 }
 
 TEST_F(TapFixture, AnUnpluggedAdapterReadsAllOnes) {
@@ -218,7 +220,7 @@ TEST_F(TapFixture, AnUnpluggedAdapterReadsAllOnes) {
     EXPECT_NE(sink.allInfoText().find("ERROR: send command timeout.\n"), std::string::npos);
 
     sink.reset();
-    tap.setState(kTapReset);
+    tap.setState(S::Reset);
     EXPECT_EQ(tap.loadInstructionAll(jtag::kBypass, 1, lengths), 1);
     EXPECT_NE(sink.allInfoText().find("Error: JTAG chain broken! Bits unloaded: 0x1FF\n"),
               std::string::npos);
@@ -234,31 +236,31 @@ TEST_F(TapFixture, LoadingOneDeviceBypassesTheOthersInTheirOwnFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "target " << c.target << " first length " << c.lengths[0]);
-        std::vector<test::ModelDevice> devices;
+        std::vector<test::PartSpec> devices;
         for (std::int32_t length : c.lengths) {
-            test::ModelDevice d = test::foreignDevice(0);
-            d.irLength = length;
+            test::PartSpec d = test::foreignDevice(0);
+            d.profile.irLength = static_cast<std::size_t>(length);
             devices.push_back(d);
         }
-        JtagChainModel chain(devices);
-        port.setResponder(chain.responder());
-        tap.setState(kTapRunIdle);
+        sim::JtagChain chain = test::chainOf(devices);
+        port.setResponder(test::chainResponder(chain));
+        tap.setState(S::Idle);
         tap.loadInstructionOne(3, c.target, c.lengths, jtag::kStartup);
         link.sendFrame();
         for (int d = 0; d < 3; ++d) {
             const std::uint32_t mask = (1U << c.lengths[static_cast<std::size_t>(d)]) - 1U;
             const std::uint32_t want = d == c.target - 1 ? jtag::kStartup : jtag::kBypass & mask;
-            EXPECT_EQ(chain.device(static_cast<std::size_t>(d)).instruction, want)
+            EXPECT_EQ(chain.device(static_cast<std::size_t>(d)).instruction(), want)
                 << "device " << d + 1;
         }
-        EXPECT_EQ(tap.state(), kTapUpdateIr);
+        EXPECT_EQ(tap.state(), S::IrUpdate);
     }
 }
 
 TEST_F(TapFixture, LoadingOneDeviceShiftsDeviceNFirst) {
     port.setResponder(test::bitBangResponder());
     const std::vector<std::int32_t> lengths = {10, 10, 10};
-    tap.setState(kTapRunIdle);
+    tap.setState(S::Idle);
     tap.loadInstructionOne(3, 2, lengths, jtag::kProgram);
     const Bytes sent = commands();
     // After the five steps to SHIFT_IR come the TDI levels of the 30 bits (the 30th, the
@@ -280,12 +282,12 @@ TEST_F(TapFixture, LoadingOneDeviceShiftsDeviceNFirst) {
 }
 
 TEST_F(TapFixture, ReportsTheStateByName) {
-    tap.setState(kTapRunIdle);
+    tap.setState(S::Idle);
     tap.reportTapState();
-    tap.setState(kTapExit2Dr);
+    tap.setState(S::DrExit2);
     tap.reportTapState();
     EXPECT_EQ(sink.allInfoText(), "Info: JSM: RUN/IDLE\nInfo: JSM: EXIT2_DR\n");
-    EXPECT_STREQ(JtagTap::stateName(16), "UNDEFINE");
+    EXPECT_STREQ(JtagTap::stateName(static_cast<S>(jtag::kTapStateCount)), "UNDEFINE");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "lattice/VmeCodes.h"
 #include "lattice/VmeCrc.h"
+#include "support/SimChainResponder.h"
 
 namespace fennick::test {
 
@@ -123,17 +124,70 @@ std::string writeFile(const std::string& name, const std::vector<std::uint8_t>& 
     return path;
 }
 
-JtagChainModel::Device defaultDevice() {
-    JtagChainModel::Device device;
-    device.registers[0x16] = {32, {0x12345678}, false};
-    device.registers[0x33] = {16, {0}, true};
-    device.registers[0x3C] = {8, {0x3C}, false};
+sim::JtagDeviceProfile bareDevice() {
+    sim::JtagDeviceProfile device;
+    device.name = "lattice";
+    device.irLength = 8;
+    device.irCapture = 0x01;
+    device.idcode = 0x21111043;
+    device.idcodeOpcode = 0xE0;
     return device;
 }
 
-VmeRun::VmeRun(std::vector<JtagChainModel::Device> devices)
-    : chain(std::move(devices)), engine(std::make_unique<ispVME>()) {
-    port.setResponder(chain.responder());
+sim::ScanRegisterLayout reportingRegister(std::uint64_t opcode, std::size_t length,
+                                          std::uint64_t capture) {
+    sim::ScanRegisterLayout reg;
+    reg.opcode = opcode;
+    reg.length = length;
+    reg.captures = {capture};
+    return reg;
+}
+
+sim::JtagDeviceProfile defaultDevice() {
+    sim::JtagDeviceProfile device = bareDevice();
+    sim::ScanRegisterLayout kept;
+    kept.opcode = 0x33;
+    kept.length = 16;
+    device.scanRegisters = {reportingRegister(0x16, 32, 0x12345678), kept,
+                            reportingRegister(0x3C, 8, 0x3C)};
+    return device;
+}
+
+sim::ScanRegisterLayout& scanRegister(sim::JtagDeviceProfile& profile, std::uint64_t opcode) {
+    for (sim::ScanRegisterLayout& reg : profile.scanRegisters) {
+        if (reg.opcode == opcode) {
+            return reg;
+        }
+    }
+    sim::ScanRegisterLayout reg;
+    reg.opcode = opcode;
+    reg.length = 8;
+    profile.scanRegisters.push_back(reg);
+    return profile.scanRegisters.back();
+}
+
+VmeRun::VmeRun(std::vector<sim::JtagDeviceProfile> devices) : engine(std::make_unique<ispVME>()) {
+    for (sim::JtagDeviceProfile& profile : devices) {
+        chain.addDevice(std::make_unique<sim::JtagDevice>(std::move(profile)));
+    }
+    chain.setRecorder(&recorder);
+    port.setResponder(chainResponder(chain));
+}
+
+std::vector<std::vector<std::uint8_t>> VmeRun::dataScans() const {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const sim::ScanRecorder::Scan* scan : recorder.scans(sim::ScanKind::Dr)) {
+        out.push_back(scan->tdi.bytesMsbFirst());
+    }
+    return out;
+}
+
+std::size_t VmeRun::dataScansWith(std::size_t device, std::uint64_t instruction) const {
+    std::size_t count = 0;
+    for (const sim::ScanRecorder::Scan* scan : recorder.scans(sim::ScanKind::Dr)) {
+        count += device < scan->instructions.size() && scan->instructions[device] == instruction;
+    }
+    return count;
 }
 
 int VmeRun::play(const VmeProgram& program, const std::string& name) {

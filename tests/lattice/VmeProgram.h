@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "JtagChainModel.h"
 #include "lattice/ispVME.h"
 #include "log/RecordingSink.h"
+#include "sim/JtagChain.h"
+#include "sim/JtagDevice.h"
+#include "sim/ScanRecorder.h"
 #include "support/TestPort.h"
 
 namespace fennick::test {
@@ -52,18 +54,32 @@ class VmeProgram {
 std::string tempPath(const std::string& name);
 std::string writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
-// The default test chain: one 8-bit-IR device with IDCODE, a 32-bit register at 0x16
-// (USERCODE style, captures 0x12345678), a 16-bit scan register at 0x33 that keeps its
-// value, and an 8-bit register at 0x3C that captures 0x3C.
-JtagChainModel::Device defaultDevice();
+// A device with an 8-bit instruction register (capturing 0x01) and IDCODE 0x21111043 at
+// 0xE0, nothing more.
+sim::JtagDeviceProfile bareDevice();
+// The default test device: the bare one with a 32-bit register at 0x16 (USERCODE style,
+// captures 0x12345678), a 16-bit scan register at 0x33 that keeps its value, and an 8-bit
+// register at 0x3C that captures 0x3C.
+sim::JtagDeviceProfile defaultDevice();
+// The profile's register for `opcode` (added, 8 bits, when it has none).
+sim::ScanRegisterLayout& scanRegister(sim::JtagDeviceProfile& profile, std::uint64_t opcode);
+sim::ScanRegisterLayout reportingRegister(std::uint64_t opcode, std::size_t length,
+                                          std::uint64_t capture);
 
-// One VME job against a modelled chain, in virtual time.
+// One VME job against the simulator's chain (device 0 nearest TDI), in virtual time, with
+// every scan recorded.
 struct VmeRun {
-    explicit VmeRun(std::vector<JtagChainModel::Device> devices = {defaultDevice()});
+    explicit VmeRun(std::vector<sim::JtagDeviceProfile> devices = {defaultDevice()});
     int play(const VmeProgram& program, const std::string& name = "program.vme");
     int playFile(const std::string& path);
 
-    JtagChainModel chain;
+    // The data scans, as the bytes clocked in (the first bit is the MSB of byte 0).
+    std::vector<std::vector<std::uint8_t>> dataScans() const;
+    // The data scans made while `device` held `instruction`.
+    std::size_t dataScansWith(std::size_t device, std::uint64_t instruction) const;
+
+    sim::JtagChain chain;
+    sim::ScanRecorder recorder;
     TestPort port;
     RecordingSink sink;
     StopFlag stop{0};

@@ -1,5 +1,5 @@
 // Published VME files: each opens, passes or fails its header check as it should, and
-// plays against a modelled chain to its end or to its first verification failure.
+// plays against the simulator's chain to its end or to its first verification failure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,6 @@ namespace fennick {
 namespace {
 
 namespace fs = std::filesystem;
-using test::JtagChainModel;
 using test::VmeRun;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,17 +42,15 @@ Bytes readAll(const fs::path& path) {
 // A Lattice ECP5 as far as these files look at it: 8-bit IR, IDCODE at 0xE0, a status
 // register at 0x3C reporting DONE and no error, and at 0x3A the SPI pass-through register
 // with an IS25LP032 answering 0x15 to its read-signature command.
-JtagChainModel::Device ecp5(std::uint32_t idcode) {
-    JtagChainModel::Device device;
-    device.irLength = 8;
-    device.idcodeInstruction = 0xE0;
+sim::JtagDeviceProfile ecp5(std::uint32_t idcode) {
+    sim::JtagDeviceProfile device = test::bareDevice();
     device.idcode = idcode;
-    device.registers[0x3C] = {32, {0x00000100}, false};
-    device.registers[0x3A] = {40, {0xA8ull << 32}, false};
+    device.scanRegisters = {test::reportingRegister(0x3C, 32, 0x00000100),
+                            test::reportingRegister(0x3A, 40, 0xA8ull << 32)};
     return device;
 }
 
-// What each known file needs from the chain and how it ends against the model. Files
+// What each known file needs from the chain and how it ends against it. Files
 // added to the folder later are played too, with no expectation beyond a sound ending.
 struct Known {
     std::uint32_t idcode;
@@ -106,7 +103,7 @@ TEST(VmeRealData, PlaysToTheEndAgainstAMatchingChain) {
         } else {
             EXPECT_TRUE(result == 0 || result == 1 || result == -1) << result;
         }
-        EXPECT_EQ(run.chain.endCodes(), 1);
+        EXPECT_EQ(test::commandCount(run.port, 0x0F), 1u);
     }
 }
 
@@ -121,8 +118,8 @@ TEST(VmeRealData, StopsAtTheFirstVerificationFailure) {
             continue;
         }
         SCOPED_TRACE(file.filename().string());
-        JtagChainModel::Device stranger;  // another IDCODE, and no SPI flash behind it
-        stranger.idcode = 0x01234567;
+        sim::JtagDeviceProfile stranger = test::bareDevice();  // another IDCODE, and no SPI
+        stranger.idcode = 0x01234567;                          // flash behind it
         VmeRun run({stranger});
         EXPECT_EQ(run.playFile(file.string()), -1);
         EXPECT_NE(run.sink.infoText().find("Failed due to verification fail\n\n"),

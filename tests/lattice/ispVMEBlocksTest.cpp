@@ -6,6 +6,7 @@
 
 #include "VmeProgram.h"
 #include "lattice/VmeCodes.h"
+#include "support/SimChainResponder.h"
 
 namespace fennick {
 namespace {
@@ -49,7 +50,7 @@ TEST(VmeBlocks, BodyPlaceholdersTakeTheirDataFromTheFile) {
         SCOPED_TRACE(c.name);
         VmeRun run;
         VmeProgram program(c.compressed);
-        program.op(op::kEndDr, {kIdle});
+        program.op(op::kEndDr, {state::kIdle});
         // SDR 16, TDI <placeholder>, END, BODY_END
         repeatBody(program, 3,
                    {op::kSdr, 16, field::kTdi, kPlaceholder, field::kEnd, op::kBodyEnd});
@@ -57,7 +58,7 @@ TEST(VmeBlocks, BodyPlaceholdersTakeTheirDataFromTheFile) {
         program.op(op::kMessage).number(2).raw({'o', 'k'});
         program.end();
         EXPECT_EQ(run.play(program), 0);
-        EXPECT_EQ(run.chain.dataScans(), expected[i]);
+        EXPECT_EQ(run.dataScans(), expected[i]);
         EXPECT_NE(run.sink.infoText().find("ok\n"), std::string::npos);
         EXPECT_EQ(run.engine->dataTypeFlags() & dtype::kBodySource, 0);
         EXPECT_EQ(run.engine->flowFlags() & flow::kInBody, 0);
@@ -67,11 +68,11 @@ TEST(VmeBlocks, BodyPlaceholdersTakeTheirDataFromTheFile) {
 TEST(VmeBlocks, BodyDataInlineIsReusedOnEveryPass) {
     VmeRun run;
     VmeProgram program;
-    program.op(op::kEndDr, {kIdle});
+    program.op(op::kEndDr, {state::kIdle});
     repeatBody(program, 4, {op::kSdr, 8, field::kTdi, 0x81, field::kEnd, op::kBodyEnd});
     program.end();
     EXPECT_EQ(run.play(program), 0);
-    EXPECT_EQ(run.chain.dataScans(), std::vector<Bytes>(4, Bytes{0x81}));
+    EXPECT_EQ(run.dataScans(), std::vector<Bytes>(4, Bytes{0x81}));
 }
 
 TEST(VmeBlocks, RepeatZeroTimesRunsNothing) {
@@ -104,7 +105,7 @@ TEST(VmeBlocks, WalkingBits) {
         SCOPED_TRACE(c.name);
         VmeRun run;
         VmeProgram program;
-        program.op(op::kEndDr, {kIdle});
+        program.op(op::kEndDr, {state::kIdle});
         const int bytes = c.bits / 8;
         Bytes body = {c.opcode, c.step, op::kSdr, static_cast<std::uint8_t>(c.bits), field::kTdi};
         for (int i = 0; i < bytes; ++i) {
@@ -114,7 +115,7 @@ TEST(VmeBlocks, WalkingBits) {
         repeatBody(program, static_cast<std::uint32_t>(c.repeats), body);
         program.end();
         EXPECT_EQ(run.play(program), 0);
-        const auto scans = run.chain.dataScans();
+        const auto scans = run.dataScans();
         ASSERT_EQ(scans.size(), static_cast<std::size_t>(c.repeats));
         const std::uint64_t width = (1ull << c.bits) - 1;
         for (int counter = 0; counter < c.repeats; ++counter) {
@@ -151,15 +152,15 @@ TEST(VmeBlocks, RetryBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto device = test::defaultDevice();
-        device.registers[0x3C].captures = {0x00, 0x01, 0x02, 0x3C};
+        test::scanRegister(device, 0x3C).captures = {0x00, 0x01, 0x02, 0x3C};
         VmeRun run({device});
         VmeProgram program;
         loadInstruction(program, 0x3C);
-        program.op(op::kState, {kDrPause});  // first capture, before the block
-        const Bytes block = {op::kState,   kDrPause, op::kSdr,    8,
-                             field::kTdi,  0x00,     field::kTdo, 0x3C,
-                             field::kMask, 0xFF,     field::kEnd, op::kDelay,
-                             0x81,         0x80,     0x02,        op::kBodyEnd};
+        program.op(op::kState, {state::kDrPause});  // first capture, before the block
+        const Bytes block = {
+            op::kState, state::kDrPause, op::kSdr, 8,           field::kTdi, 0x00, field::kTdo,
+            0x3C,       field::kMask,    0xFF,     field::kEnd, op::kDelay,  0x81, 0x80,
+            0x02,       op::kBodyEnd};
         program.op(op::kRetryBlock)
             .number(c.attempts)
             .number(static_cast<std::uint32_t>(block.size()));
@@ -167,8 +168,8 @@ TEST(VmeBlocks, RetryBlock) {
         program.op(op::kMessage).number(5).raw({'a', 'f', 't', 'e', 'r'});
         program.end();
         EXPECT_EQ(run.play(program), c.result);
-        EXPECT_EQ(run.chain.captures(0, 0x3C), 1 + c.capturesInBlock);
-        EXPECT_EQ(run.chain.samples(), 8 * c.capturesInBlock);
+        EXPECT_EQ(run.dataScansWith(0, 0x3C), static_cast<std::size_t>(1 + c.capturesInBlock));
+        EXPECT_EQ(run.chain.tdoSamples(), static_cast<std::uint64_t>(8 * c.capturesInBlock));
         EXPECT_EQ(run.sink.infoText().find("after\n") != std::string::npos, c.result == 0);
         EXPECT_EQ(run.engine->dataTypeFlags() & dtype::kRetrySource, 0);
     }
@@ -205,7 +206,7 @@ TEST(VmeBlocks, ReadAndSave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto device = test::defaultDevice();
-        device.registers[0x3C].captures = {test::reverseBits(c.device)};
+        test::scanRegister(device, 0x3C).captures = {test::reverseBits(c.device)};
         VmeRun run({device});
         VmeProgram program;
         if (c.pairTable) {
@@ -215,11 +216,11 @@ TEST(VmeBlocks, ReadAndSave) {
         program.shift(op::kSdr, 8, {{field::kTdi, {c.tdi}}, {field::kSaveMask, {c.saveMask}}});
         program.end();
         EXPECT_EQ(run.play(program), 0);
-        const auto scans = run.chain.dataScans();
+        const auto scans = run.dataScans();
         ASSERT_EQ(scans.size(), 1u);
         // One scan: the read pass drives the TDI bits, the write-back pass the merged value.
         EXPECT_EQ(scans[0], (Bytes{c.tdi, c.writtenBack}));
-        EXPECT_EQ(run.chain.samples(), 8);
+        EXPECT_EQ(run.chain.tdoSamples(), 8u);
     }
 }
 
@@ -259,14 +260,14 @@ TEST(VmeBlocks, MalformedBlocksEndWithFileError) {
         VmeProgram program;
         program.raw(c.program);
         EXPECT_EQ(run.play(program), -4);
-        EXPECT_LT(run.chain.samples(), 100) << "a malformed block was retried";
+        EXPECT_LT(run.chain.tdoSamples(), 100u) << "a malformed block was retried";
     }
 }
 
 TEST(VmeBlocks, StopRequestInsideABody) {
     VmeRun run;
     int frames = 0;
-    run.port.setResponder([&run, &frames, responder = run.chain.responder()](
+    run.port.setResponder([&run, &frames, responder = test::chainResponder(run.chain)](
                               const test::TestPort::Bytes& written, test::TestPort& port) {
         responder(written, port);
         if (++frames == 4) {
@@ -274,8 +275,9 @@ TEST(VmeBlocks, StopRequestInsideABody) {
         }
     });
     VmeProgram program;
-    const Bytes body = {op::kState, kIdle, op::kState,   kDrPause, op::kDelay, 0x81,
-                        0x80,       0x02,  op::kMessage, 1,        'p',        op::kBodyEnd};
+    const Bytes body = {op::kState, state::kIdle, op::kState, state::kDrPause, op::kDelay,
+                        0x81,       0x80,         0x02,       op::kMessage,    1,
+                        'p',        op::kBodyEnd};
     repeatBody(program, 1000, body);
     program.end();
     EXPECT_EQ(run.play(program), -4);

@@ -1,4 +1,4 @@
-// The ispVM engine against a chain modelled pin by pin: TAP paths, pads, shifts, compare,
+// The ispVM engine against the simulator's chain: TAP paths, pads, shifts, compare,
 // display and checksum modes, USERCODE, vendor-3 retries, delays and malformed programs.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "VmeProgram.h"
+#include "jtag/TapState.h"
 #include "lattice/VmeCodes.h"
+#include "support/SimChainResponder.h"
 
 namespace fennick {
 namespace {
@@ -51,35 +53,35 @@ TEST(VmeEngine, StateMovesFollowTheirPaths) {
         std::string final;  // the final move to RESET
     };
     const Case cases[] = {
-        {"idle_twice_moves_once", {kIdle, kIdle}, "0", "111"},
-        {"reset_to_reset_repeats", {kReset, kReset}, "111111111111", "111111"},
+        {"idle_twice_moves_once", {state::kIdle, state::kIdle}, "0", "111"},
+        {"reset_to_reset_repeats", {state::kReset, state::kReset}, "111111111111", "111111"},
         {"idle_drpause_irpause_reset",
-         {kIdle, kDrPause, kIrPause, kReset},
+         {state::kIdle, state::kDrPause, state::kIrPause, state::kReset},
          "0"
          "1010"
          "1111010"
          "11111",
          "111111"},
         {"missing_pair_records_state",
-         {kIdle, kIrShift, kIdle},
+         {state::kIdle, state::kIrShift, state::kIdle},
          "0"
          ""
          "110",
          "111"},
         {"drpause_drshift_drpause",
-         {kDrPause, kDrShift, kDrPause},
+         {state::kDrPause, state::kDrShift, state::kDrPause},
          "01010"
          "10"
          "10",
          "11111"},
         {"drcapture_from_idle",
-         {kIdle, kDrCapture, kDrPause},
+         {state::kIdle, state::kDrCapture, state::kDrPause},
          "0"
          "10"
          "10",
          "11111"},
         {"state_out_of_range",
-         {kIdle, 9, kIdle},
+         {state::kIdle, 9, state::kIdle},
          "0"
          ""
          "",
@@ -98,20 +100,19 @@ TEST(VmeEngine, StateMovesFollowTheirPaths) {
     }
 }
 
-// Each path of the table ends where the IEEE 1149.1 state machine of the model says.
+// Each path of the table ends where the simulator's IEEE 1149.1 state machine says.
 TEST(VmeEngine, PathTableAgreesWithTheTapStateMachine) {
-    using Model = test::JtagChainModel;
-    const Model::State modelState[] = {Model::kTestLogicReset, Model::kRunTestIdle, Model::kPauseIr,
-                                       Model::kPauseDr,        Model::kShiftIr,     Model::kShiftDr,
-                                       Model::kCaptureDr};
+    using S = jtag::TapState;
+    const S tapState[] = {S::Reset,   S::Idle,    S::IrPause,  S::DrPause,
+                          S::IrShift, S::DrShift, S::DrCapture};
     // How to reach each state from RESET through paths of the table.
-    const std::vector<Bytes> route = {{kReset},
-                                      {kIdle},
-                                      {kIrPause},
-                                      {kDrPause},
-                                      {kIrPause, kIrShift},
-                                      {kDrPause, kDrShift},
-                                      {kIdle, kDrCapture}};
+    const std::vector<Bytes> route = {{state::kReset},
+                                      {state::kIdle},
+                                      {state::kIrPause},
+                                      {state::kDrPause},
+                                      {state::kIrPause, state::kIrShift},
+                                      {state::kDrPause, state::kDrShift},
+                                      {state::kIdle, state::kDrCapture}};
     const std::pair<int, int> pairs[] = {{0, 0}, {0, 1}, {0, 3}, {0, 2}, {1, 0}, {1, 3},
                                          {1, 2}, {1, 6}, {3, 0}, {3, 1}, {3, 2}, {3, 5},
                                          {3, 6}, {2, 0}, {2, 1}, {2, 3}, {2, 5}, {2, 4},
@@ -119,8 +120,8 @@ TEST(VmeEngine, PathTableAgreesWithTheTapStateMachine) {
     for (const auto& [from, to] : pairs) {
         SCOPED_TRACE(std::to_string(from) + "->" + std::to_string(to));
         VmeRun run;
-        std::vector<Model::State> after;
-        run.port.setResponder([&run, &after, responder = run.chain.responder()](
+        std::vector<S> after;
+        run.port.setResponder([&run, &after, responder = test::chainResponder(run.chain)](
                                   const test::TestPort::Bytes& written, test::TestPort& port) {
             responder(written, port);
             after.push_back(run.chain.state());
@@ -134,7 +135,7 @@ TEST(VmeEngine, PathTableAgreesWithTheTapStateMachine) {
         program.end();
         EXPECT_EQ(run.play(program), 0);
         ASSERT_GE(after.size(), 2u);
-        EXPECT_EQ(after[1], modelState[to]);
+        EXPECT_EQ(after[1], tapState[to]);
     }
 }
 
@@ -149,7 +150,7 @@ TEST(VmeEngine, DataShiftWithHeadAndTailPads) {
             VmeProgram program(compressed);
             program.pad(op::kHdr, 1, {0x80});
             program.pad(op::kTdr, 2, {0x40});
-            program.op(op::kState, {kIdle});
+            program.op(op::kState, {state::kIdle});
             program.shift(opcode, 8,
                           {{field::kTdi, compressed ? Bytes{kMethodPlain, 0xA5} : Bytes{0xA5}}});
             program.end();
@@ -171,7 +172,7 @@ TEST(VmeEngine, DataShiftWithHeadAndTailPads) {
             expected = expected + Bytes{0x0F};
             EXPECT_EQ(test::frameCommands(run.port), Bytes{0xFF} + expected);
 
-            const auto scans = run.chain.dataScans();
+            const auto scans = run.dataScans();
             ASSERT_EQ(scans.size(), 1u);
             // 1 | 10100101 | 0 1  -> 11 bits
             EXPECT_EQ(scans[0], (Bytes{0xD2, 0xA0}));
@@ -182,9 +183,9 @@ TEST(VmeEngine, DataShiftWithHeadAndTailPads) {
 // The target sits nearest TDI; a second device with a 4-bit IR, nearer TDO, is held in
 // BYPASS by the head pads: instruction pads go to its IR, data pads to its bypass bit.
 TEST(VmeEngine, TwoDeviceChainWithHeadPads) {
-    test::JtagChainModel::Device other;
+    sim::JtagDeviceProfile other = test::bareDevice();
     other.irLength = 4;
-    other.idcodeInstruction = 0x1;
+    other.idcodeOpcode = 0x1;
     VmeRun run({test::defaultDevice(), other});
     VmeProgram program;
     program.pad(op::kHir, 4, {0xF0});
@@ -196,10 +197,10 @@ TEST(VmeEngine, TwoDeviceChainWithHeadPads) {
     program.end();
     EXPECT_EQ(run.play(program), 0) << run.sink.infoText();
     EXPECT_NE(run.sink.infoText().find("ok\n"), std::string::npos);
-    EXPECT_EQ(run.chain.instruction(0), 0xE0u) << "the final reset selects IDCODE again";
-    const auto& scans = run.chain.scans();
+    EXPECT_EQ(run.chain.device(0).instruction(), 0xE0u) << "the final reset selects IDCODE again";
+    const auto& scans = run.recorder.scans();
     ASSERT_GE(scans.size(), 2u);
-    EXPECT_TRUE(scans[0].instruction);
+    EXPECT_EQ(scans[0].kind, sim::ScanKind::Ir);
     EXPECT_EQ(scans[0].tdi.size(), 12u);
     EXPECT_EQ(scans[1].tdi.size(), 9u);
 }
@@ -228,7 +229,7 @@ TEST(VmeEngine, CompareUnderMask) {
         }
         program.shift(op::kSdr, 8, fields).end();
         EXPECT_EQ(run.play(program), c.result);
-        EXPECT_EQ(run.chain.samples(), 8);
+        EXPECT_EQ(run.chain.tdoSamples(), 8u);
         EXPECT_EQ(run.sink.infoText().find("verification fail") != std::string::npos,
                   c.result == -1);
     }
@@ -300,7 +301,7 @@ TEST(VmeEngine, Vendor3RetriesFailedReads) {
         program.end();
         EXPECT_EQ(run.play(program), -1);
         const int reads = vendor == 3 ? 31 : 1;
-        EXPECT_EQ(run.chain.samples(), reads * 32);
+        EXPECT_EQ(run.chain.tdoSamples(), static_cast<std::uint64_t>(reads * 32));
         const auto& pauses = run.port.pauses();
         // 100 ms after clearing the box, one 1 ms pause per recovery, 1 ms after the run.
         EXPECT_EQ(pauses.size(), static_cast<std::size_t>(2 + reads - 1));
@@ -318,7 +319,7 @@ TEST(VmeEngine, DelayValues) {
         SCOPED_TRACE(c.t);
         VmeRun run;
         VmeProgram program;
-        program.op(op::kState, {kIdle});
+        program.op(op::kState, {state::kIdle});
         program.op(op::kDelay).number(c.t).end();
         EXPECT_EQ(run.play(program), 0);
         EXPECT_EQ(run.port.pauses(), (std::vector<int>{100, c.ms, 1}));
@@ -331,7 +332,7 @@ TEST(VmeEngine, DelayValues) {
 TEST(VmeEngine, ClocksPulseTck) {
     VmeRun run;
     VmeProgram program;
-    program.op(op::kState, {kIdle}).op(op::kClocks).number(300).end();
+    program.op(op::kState, {state::kIdle}).op(op::kClocks).number(300).end();
     EXPECT_EQ(run.play(program), 0);
     EXPECT_EQ(test::clockedTms(test::frameCommands(run.port)),
               kResetPath + "0" + std::string(300, '0') + "111");
@@ -340,7 +341,7 @@ TEST(VmeEngine, ClocksPulseTck) {
 TEST(VmeEngine, ChecksumOfReadData) {
     VmeRun run;
     VmeProgram program;
-    program.op(op::kEndDr, {kIdle});  // every data shift captures afresh
+    program.op(op::kEndDr, {state::kIdle});  // every data shift captures afresh
     loadInstruction(program, 0x3C);
     // 0x3C is read as 0,0,1,1,1,1,0,0: bits 2..5 set -> 4 + 8 + 16 + 32.
     const std::vector<Field> fields = {
@@ -356,7 +357,7 @@ TEST(VmeEngine, ChecksumOfReadData) {
 TEST(VmeEngine, DisplayShowsAndClearsTheChecksum) {
     VmeRun run;
     VmeProgram program;
-    program.op(op::kEndDr, {kIdle});
+    program.op(op::kEndDr, {state::kIdle});
     loadInstruction(program, 0x3C);
     program.shift(op::kSdr, 8,
                   {{field::kTdi, {0x00}}, {field::kTdo, {0x00}}, {field::kChecksumMask, {0xFF}}});
@@ -387,7 +388,7 @@ TEST(VmeEngine, CascadeStaysInShift) {
     VmeRun run;
     VmeProgram program;
     program.op(op::kFlowSet).number(flow::kCascade);
-    program.op(op::kState, {kDrPause});
+    program.op(op::kState, {state::kDrPause});
     program.shift(op::kSdr, 8, {{field::kTdi, {0xF0}}});
     program.shift(op::kSdr, 8, {{field::kTdi, {0x0F}}});
     // The last shift of the series is an ordinary one: it stays in the scan and leaves it.
@@ -395,7 +396,7 @@ TEST(VmeEngine, CascadeStaysInShift) {
     program.shift(op::kSdr, 8, {{field::kTdi, {0xAA}}});
     program.end();
     EXPECT_EQ(run.play(program), 0);
-    const auto scans = run.chain.dataScans();
+    const auto scans = run.dataScans();
     ASSERT_EQ(scans.size(), 1u);
     EXPECT_EQ(scans[0], (Bytes{0xF0, 0x0F, 0xAA}));
 }
@@ -435,7 +436,7 @@ TEST(VmeEngine, MalformedProgramsEndWithFileError) {
         Bytes program;  // after the data-mode byte
     };
     const Case cases[] = {
-        {"missing_end_program", {op::kState, kIdle}},
+        {"missing_end_program", {op::kState, state::kIdle}},
         {"empty_program", {}},
         {"unknown_opcode", {0x01}},
         {"opcode_with_bit7", {0x90}},
@@ -466,7 +467,7 @@ TEST(VmeEngine, MalformedProgramsEndWithFileError) {
 TEST(VmeEngine, StopRequestEndsTheRunBetweenOpcodes) {
     VmeRun run;
     int frames = 0;
-    run.port.setResponder([&run, &frames, responder = run.chain.responder()](
+    run.port.setResponder([&run, &frames, responder = test::chainResponder(run.chain)](
                               const test::TestPort::Bytes& written, test::TestPort& port) {
         responder(written, port);
         if (++frames == 3) {
@@ -477,7 +478,7 @@ TEST(VmeEngine, StopRequestEndsTheRunBetweenOpcodes) {
     for (int i = 0; i < 20; ++i) {
         // Each DELAY sends the moves before it: frame 2 after "a", frame 3 after "b".
         program.op(op::kMessage).number(1).raw({static_cast<std::uint8_t>('a' + i)});
-        program.op(op::kState, {i % 2 == 0 ? kIdle : kDrPause});
+        program.op(op::kState, {i % 2 == 0 ? state::kIdle : state::kDrPause});
         program.op(op::kDelay).number(0x8001);
     }
     program.end();

@@ -96,7 +96,7 @@ TEST(VmeReader, CrcCheckAfterTheRun) {
         SCOPED_TRACE(c.name);
         VmeRun run;
         VmeProgram program(false, c.crc);
-        program.op(vme::op::kState, {vme::kIdle});
+        program.op(vme::op::kState, {vme::state::kIdle});
         if (!c.brokenProgram) {
             program.end();
         }

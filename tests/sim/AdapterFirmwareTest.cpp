@@ -78,7 +78,7 @@ TEST(AdapterFirmware, BitBangFramesThroughTheHostLinkReachTheChain) {
     link.sendEndCode();
     EXPECT_EQ(link.frameTimeouts(), 0U);
     EXPECT_EQ(link.sampleTimeouts(), 0U);
-    EXPECT_EQ(board->chain().state(), TapState::ShiftIr);
+    EXPECT_EQ(board->chain().state(), jtag::TapState::IrShift);
 }
 
 TEST(AdapterFirmware, SampleRepliesFollowTheFrameReplyAndCarryTdoInBit2) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ChainHost.h"
 #include "sim/AlteraConfigDevice.h"
 #include "sim/DeviceCatalog.h"
 #include "sim/SimBoard.h"
@@ -12,80 +13,9 @@
 namespace fennick::sim {
 namespace {
 
-// Drives the chain as a host does: pins set before each rising edge, TDO sampled between
-// pulses.
-class Host {
-  public:
-    explicit Host(JtagChain& chain) : chain_(chain) {}
-
-    void step(int tms) {
-        chain_.setTms(tms != 0);
-        pulse();
-    }
-    void pulse() {
-        chain_.setTck(true);
-        chain_.setTck(false);
-    }
-    void reset() {
-        for (int i = 0; i < 5; ++i) {
-            step(1);
-        }
-        step(0);  // Run-Test/Idle
-    }
-    // From Run-Test/Idle into Shift-IR or Shift-DR.
-    void toShiftIr() {
-        step(1);
-        step(1);
-        step(0);
-        step(0);
-    }
-    void toShiftDr() {
-        step(1);
-        step(0);
-        step(0);
-    }
-    // Shifts `bits` (first element first), the last one with TMS high; then Update and back
-    // to Run-Test/Idle. Answers the bits seen at TDO.
-    std::vector<int> shift(const std::vector<int>& bits) {
-        std::vector<int> out;
-        for (std::size_t i = 0; i < bits.size(); ++i) {
-            out.push_back(chain_.tdo() ? 1 : 0);
-            chain_.setTdi(bits[i] != 0);
-            chain_.setTms(i + 1 == bits.size());
-            pulse();
-        }
-        step(1);  // Update
-        step(0);  // Run-Test/Idle
-        return out;
-    }
-    std::vector<int> scanIr(const std::vector<int>& bits) {
-        toShiftIr();
-        return shift(bits);
-    }
-    std::vector<int> scanDr(const std::vector<int>& bits) {
-        toShiftDr();
-        return shift(bits);
-    }
-
-  private:
-    JtagChain& chain_;
-};
-
-std::vector<int> bitsOf(std::uint64_t value, std::size_t count) {
-    std::vector<int> bits;
-    for (std::size_t i = 0; i < count; ++i) {
-        bits.push_back(static_cast<int>((value >> i) & 1U));
-    }
-    return bits;
-}
-
-std::uint64_t valueOf(const std::vector<int>& bits, std::size_t from, std::size_t count) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        v |= static_cast<std::uint64_t>(bits.at(from + i)) << i;
-    }
-    return v;
-}
+using test::bitsOf;
+using test::ChainHost;
+using test::valueOf;
 
 std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;
@@ -105,7 +35,7 @@ class DefaultChain : public ::testing::Test {
     AlteraConfigDevice& altera() { return dynamic_cast<AlteraConfigDevice&>(chain.device(2)); }
 
     JtagChain chain;
-    Host host{chain};
+    ChainHost host{chain};
 };
 
 TEST_F(DefaultChain, ResetSelectsIdcodeInEveryDeviceAndTdoShowsThemNearestFirst) {
@@ -155,11 +85,11 @@ TEST_F(DefaultChain, UserScanRegisterKeepsItsValue) {
 }
 
 // Loads `instruction` into the Altera part (nearest TDO) and BYPASS into the others.
-void loadAltera(Host& host, std::uint64_t instruction) {
+void loadAltera(ChainHost& host, std::uint64_t instruction) {
     host.scanIr(concat({bitsOf(instruction, 10), bitsOf(0x3FF, 10), bitsOf(0x3FF, 10)}));
 }
 
-int readConfDone(Host& host, AlteraConfigDevice& device) {
+int readConfDone(ChainHost& host, AlteraConfigDevice& device) {
     loadAltera(host, AlteraConfigDevice::kCheckStatus);
     const std::vector<int> out = host.scanDr(std::vector<int>(device.confDoneCell() + 1, 0));
     return out.back();
@@ -241,9 +171,9 @@ TEST(JtagChainPins, CommandCodesDriveThePinsAndLongWaitsAreCounted) {
     // TMS low: one pulse to Run-Test/Idle, then a wait of a million clocks in one step.
     chain.applyCommand(0x20);
     chain.pulseTck(1);
-    EXPECT_EQ(chain.state(), TapState::RunTestIdle);
+    EXPECT_EQ(chain.state(), jtag::TapState::Idle);
     chain.pulseTck(1000000);
-    EXPECT_EQ(chain.state(), TapState::RunTestIdle);
+    EXPECT_EQ(chain.state(), jtag::TapState::Idle);
     EXPECT_EQ(chain.risingEdges(), 1000002U);
 }
 

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "jtag/TapState.h"
+
 namespace fennick::sim {
 namespace {
 
+using jtag::nextTapState;
+using jtag::TapState;
 using S = TapState;
 
 struct Walk {
@@ -19,32 +23,26 @@ struct Walk {
 TEST(TapController, WalksTheStandardPaths) {
     const std::vector<Walk> walks = {
         {"reset to Shift-DR",
-         S::TestLogicReset,
+         S::Reset,
          {0, 1, 0, 0},
-         {S::RunTestIdle, S::SelectDrScan, S::CaptureDr, S::ShiftDr}},
+         {S::Idle, S::DrSelect, S::DrCapture, S::DrShift}},
         {"IR scan with pause",
-         S::RunTestIdle,
+         S::Idle,
          {1, 1, 0, 0, 0, 1, 0, 1, 0, 1, 1, 0},
-         {S::SelectDrScan, S::SelectIrScan, S::CaptureIr, S::ShiftIr, S::ShiftIr, S::Exit1Ir,
-          S::PauseIr, S::Exit2Ir, S::ShiftIr, S::Exit1Ir, S::UpdateIr, S::RunTestIdle}},
+         {S::DrSelect, S::IrSelect, S::IrCapture, S::IrShift, S::IrShift, S::IrExit1, S::IrPause,
+          S::IrExit2, S::IrShift, S::IrExit1, S::IrUpdate, S::Idle}},
         {"DR scan with pause back to update",
-         S::UpdateIr,
+         S::IrUpdate,
          {1, 0, 1, 0, 0, 1, 1, 1},
-         {S::SelectDrScan, S::CaptureDr, S::Exit1Dr, S::PauseDr, S::PauseDr, S::Exit2Dr,
-          S::UpdateDr, S::SelectDrScan}},
-        {"Select-IR with TMS high resets",
-         S::SelectDrScan,
-         {1, 1},
-         {S::SelectIrScan, S::TestLogicReset}},
-        {"reset holds with TMS high",
-         S::TestLogicReset,
-         {1, 1},
-         {S::TestLogicReset, S::TestLogicReset}},
+         {S::DrSelect, S::DrCapture, S::DrExit1, S::DrPause, S::DrPause, S::DrExit2, S::DrUpdate,
+          S::DrSelect}},
+        {"Select-IR with TMS high resets", S::DrSelect, {1, 1}, {S::IrSelect, S::Reset}},
+        {"reset holds with TMS high", S::Reset, {1, 1}, {S::Reset, S::Reset}},
     };
     for (const Walk& w : walks) {
         TapState s = w.from;
         for (std::size_t i = 0; i < w.tms.size(); ++i) {
-            s = TapController::next(s, w.tms[i] != 0);
+            s = nextTapState(s, w.tms[i] != 0);
             EXPECT_EQ(s, w.through[i]) << w.what << ", clock " << i;
         }
     }
@@ -54,20 +52,20 @@ TEST(TapController, FiveClocksWithTmsHighResetFromEveryState) {
     for (int start = 0; start < 16; ++start) {
         TapState s = static_cast<TapState>(start);
         for (int i = 0; i < 5; ++i) {
-            s = TapController::next(s, true);
+            s = nextTapState(s, true);
         }
-        EXPECT_EQ(s, S::TestLogicReset) << TapController::name(static_cast<TapState>(start));
+        EXPECT_EQ(s, S::Reset) << jtag::tapStateName(static_cast<TapState>(start));
     }
 }
 
 TEST(TapController, ShiftStatesHoldWithTmsLowAndEveryStateHasAName) {
-    EXPECT_EQ(TapController::next(S::ShiftDr, false), S::ShiftDr);
-    EXPECT_EQ(TapController::next(S::ShiftIr, false), S::ShiftIr);
-    EXPECT_EQ(TapController::next(S::RunTestIdle, false), S::RunTestIdle);
+    EXPECT_EQ(nextTapState(S::DrShift, false), S::DrShift);
+    EXPECT_EQ(nextTapState(S::IrShift, false), S::IrShift);
+    EXPECT_EQ(nextTapState(S::Idle, false), S::Idle);
     TapController tap;
-    EXPECT_EQ(tap.clock(false), S::RunTestIdle);
+    EXPECT_EQ(tap.clock(false), S::Idle);
     tap.reset();
-    EXPECT_EQ(tap.state(), S::TestLogicReset);
+    EXPECT_EQ(tap.state(), S::Reset);
 }
 
 }  // namespace

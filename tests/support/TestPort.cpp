@@ -82,4 +82,19 @@ TestPort::Responder bitBangResponder(std::function<int()> tdo) {
     };
 }
 
+std::vector<std::uint8_t> frameCommands(const TestPort& port) {
+    std::vector<std::uint8_t> commands;
+    for (const TestPort::Bytes& frame : port.writes()) {
+        if (frame.size() > 2) {
+            commands.insert(commands.end(), frame.begin() + 2, frame.end());
+        }
+    }
+    return commands;
+}
+
+std::size_t commandCount(const TestPort& port, std::uint8_t code) {
+    const std::vector<std::uint8_t> commands = frameCommands(port);
+    return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), code));
+}
+
 }  // namespace fennick::test

@@ -64,4 +64,9 @@ class TestPort : public SerialPort {
 // with the sample code, 3 more bytes whose third byte carries `tdo()` in bit 2.
 TestPort::Responder bitBangResponder(std::function<int()> tdo = [] { return 0; });
 
+// The pin commands of every frame written to the port, frame headers removed.
+std::vector<std::uint8_t> frameCommands(const TestPort& port);
+// How many times `code` was written among the pin commands.
+std::size_t commandCount(const TestPort& port, std::uint8_t code);
+
 }  // namespace fennick::test

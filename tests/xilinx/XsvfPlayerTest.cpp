@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "XsvfTapModel.h"
 #include "XsvfTestPins.h"
 #include "xilinx/XsvfMemorySource.h"
 #include "xilinx/XsvfPieceSource.h"
@@ -14,6 +13,7 @@ namespace fennick::xsvftest {
 namespace {
 
 using namespace fennick::xsvf;
+using S = jtag::TapState;
 
 // TMS high and one clock, then five more clocks: the reset that starts every run.
 const std::string kResetTrace = "McCcCcCcCcCcC";
@@ -27,7 +27,8 @@ std::string transitions(const std::string& tmsLevels) {
 }
 
 struct PlayerRun {
-    explicit PlayerRun(XsvfTapModel::Config config = {}) : model(config) {}
+    explicit PlayerRun(sim::JtagDeviceProfile profile = xsvfTestDevice())
+        : device(std::move(profile)) {}
 
     int play(const XsvfBytes& file, const StopFlag* stop = nullptr) {
         source = std::make_unique<XsvfMemorySource>(file.bytes);
@@ -41,21 +42,21 @@ struct PlayerRun {
     }
     const SXsvfInfo& info() const { return player->info(); }
 
-    XsvfTapModel model;
-    ModelPins pins{model};
+    XsvfChain device;
+    TracePins pins{device.chain};
     ConsoleCapture console;
     std::unique_ptr<XsvfMemorySource> source;
     std::unique_ptr<XsvfPlayer> player;
 };
 
 // XSTATE commands that reach `state` from anywhere (the Exit2 states only via Pause).
-XsvfBytes& reach(XsvfBytes& file, std::uint8_t state) {
-    if (state == kDrExit2) {
-        file.op(XSTATE).u8(kDrPause);
-    } else if (state == kIrExit2) {
-        file.op(XSTATE).u8(kIrPause);
+XsvfBytes& reach(XsvfBytes& file, S state) {
+    if (state == S::DrExit2) {
+        file.op(XSTATE).state(S::DrPause);
+    } else if (state == S::IrExit2) {
+        file.op(XSTATE).state(S::IrPause);
     }
-    return file.op(XSTATE).u8(state);
+    return file.op(XSTATE).state(state);
 }
 
 std::vector<std::uint8_t> bitsOf(std::uint32_t value, int count) {
@@ -71,88 +72,94 @@ const char* kSuccessLine = "SUCCESS - Completed XSVF execution.\n";
 // ---- TAP moves -----------------------------------------------------------------------
 
 TEST(XsvfPlayerTap, EveryLegalMoveLandsTheDeviceInTheTargetState) {
-    for (int from = 0; from <= kLastTapState; ++from) {
-        for (int to = 0; to <= kLastTapState; ++to) {
-            const bool illegal = (to == kDrExit2 && from != kDrPause && from != kDrExit2) ||
-                                 (to == kIrExit2 && from != kIrPause && from != kIrExit2);
+    for (int f = 0; f < jtag::kTapStateCount; ++f) {
+        for (int t = 0; t < jtag::kTapStateCount; ++t) {
+            const auto from = static_cast<S>(f);
+            const auto to = static_cast<S>(t);
+            const bool illegal = (to == S::DrExit2 && from != S::DrPause && from != S::DrExit2) ||
+                                 (to == S::IrExit2 && from != S::IrPause && from != S::IrExit2);
             if (illegal) {
                 continue;
             }
             PlayerRun run;
             XsvfBytes file;
-            reach(file, static_cast<std::uint8_t>(from));
+            reach(file, from);
             if (to != from) {
-                file.op(XSTATE).u8(static_cast<std::uint8_t>(to));
+                file.op(XSTATE).state(to);
             }
             file.op(XCOMPLETE);
-            ASSERT_EQ(run.play(file), kSuccess) << from << " -> " << to;
-            EXPECT_EQ(run.model.state(), to) << from << " -> " << to;
-            EXPECT_EQ(run.info().tapState, to) << from << " -> " << to;
+            ASSERT_EQ(run.play(file), kSuccess) << f << " -> " << t;
+            EXPECT_EQ(run.device.state(), to) << f << " -> " << t;
+            EXPECT_EQ(run.info().tapState, to) << f << " -> " << t;
         }
     }
 }
 
 TEST(XsvfPlayerTap, MovesToTheStateOneIsInFollowTheirExactPaths) {
     struct Case {
-        std::uint8_t state;
+        S state;
         std::string tmsAfterArrival;  // TMS levels of the second XSTATE's transitions
     };
     const Case cases[] = {
-        {kDrPause, "111010"},   // Exit2, Update, Select, Capture, Exit1, Pause
-        {kIrPause, "1111010"},  // Exit2, Update, DR-Select, IR-Select, Capture, Exit1, Pause
-        {kRunTestIdle, ""},
-        {kDrShift, ""},
+        {S::DrPause, "111010"},   // Exit2, Update, Select, Capture, Exit1, Pause
+        {S::IrPause, "1111010"},  // Exit2, Update, DR-Select, IR-Select, Capture, Exit1, Pause
+        {S::Idle, ""},
+        {S::DrShift, ""},
     };
     for (const Case& c : cases) {
         PlayerRun run;
         XsvfBytes file;
-        file.op(XSTATE).u8(c.state);
+        file.op(XSTATE).state(c.state);
         ASSERT_EQ(run.play(XsvfBytes(file).op(XCOMPLETE)), kSuccess);
         const std::size_t firstMove = run.pins.trace.size();
 
         PlayerRun twice;
-        file.op(XSTATE).u8(c.state).op(XCOMPLETE);
+        file.op(XSTATE).state(c.state).op(XCOMPLETE);
         ASSERT_EQ(twice.play(file), kSuccess);
         EXPECT_EQ(twice.pins.trace.substr(firstMove), transitions(c.tmsAfterArrival))
-            << int(c.state);
-        EXPECT_EQ(twice.model.state(), c.state);
+            << jtag::tapStateName(c.state);
+        EXPECT_EQ(twice.device.state(), c.state);
     }
 }
 
 TEST(XsvfPlayerTap, ResetAlwaysClocksSixTimesWithTmsHigh) {
     PlayerRun run;
     // Already in RESET after the start: the move is still made.
-    ASSERT_EQ(run.play(XsvfBytes().op(XSTATE).u8(kReset).op(XCOMPLETE)), kSuccess);
+    ASSERT_EQ(run.play(XsvfBytes().op(XSTATE).state(S::Reset).op(XCOMPLETE)), kSuccess);
     EXPECT_EQ(run.pins.trace, kResetTrace + kResetTrace);
 
     PlayerRun fromShift;
     ASSERT_EQ(
-        fromShift.play(XsvfBytes().op(XSTATE).u8(kIrShift).op(XSTATE).u8(kReset).op(XCOMPLETE)),
+        fromShift.play(
+            XsvfBytes().op(XSTATE).state(S::IrShift).op(XSTATE).state(S::Reset).op(XCOMPLETE)),
         kSuccess);
-    EXPECT_EQ(fromShift.model.state(), kReset);
+    EXPECT_EQ(fromShift.device.state(), S::Reset);
     EXPECT_TRUE(fromShift.pins.trace.ends_with(kResetTrace));
 }
 
 TEST(XsvfPlayerTap, ImpossibleStatesGiveCodeFiveWithoutTouchingThePins) {
     struct Case {
-        std::uint8_t before;
-        std::uint8_t target;
+        S before;
+        std::uint8_t target;  // as the file has it
     };
-    const Case cases[] = {{kRunTestIdle, kDrExit2}, {kDrShift, kDrExit2}, {kIrPause, kDrExit2},
-                          {kDrPause, kIrExit2},     {kReset, kIrExit2},   {kRunTestIdle, 16},
-                          {kDrPause, 0xFF}};
+    const std::uint8_t drExit2 = jtag::xsvfCode(S::DrExit2);
+    const std::uint8_t irExit2 = jtag::xsvfCode(S::IrExit2);
+    const Case cases[] = {{S::Idle, drExit2},    {S::DrShift, drExit2}, {S::IrPause, drExit2},
+                          {S::DrPause, irExit2}, {S::Reset, irExit2},   {S::Idle, 16},
+                          {S::DrPause, 0xFF}};
     for (const Case& c : cases) {
         PlayerRun run;
         XsvfBytes file;
-        file.op(XSTATE).u8(c.before);
+        file.op(XSTATE).state(c.before);
         ASSERT_EQ(run.play(XsvfBytes(file).op(XCOMPLETE)), kSuccess);
         const std::string before = run.pins.trace;
 
         PlayerRun bad;
         file.op(XSTATE).u8(c.target).op(XCOMPLETE);
-        EXPECT_EQ(bad.play(file), kErrorIllegalState) << int(c.before) << "->" << int(c.target);
+        EXPECT_EQ(bad.play(file), kErrorIllegalState)
+            << jtag::tapStateName(c.before) << " -> " << int(c.target);
         EXPECT_EQ(bad.pins.trace, before);
-        EXPECT_EQ(bad.model.state(), c.before);
+        EXPECT_EQ(bad.device.state(), c.before);
         EXPECT_EQ(bad.console.text(),
                   "ERROR:  Illegal state specification\n"
                   "ERROR at or near XSVF command #2.  See line #2 in the XSVF ASCII file.\n");
@@ -171,28 +178,28 @@ TEST(XsvfPlayerTap, EndStatesAcceptOnlyZeroAndOne) {
     }
     PlayerRun run;
     ASSERT_EQ(run.play(XsvfBytes().op(XENDIR).u8(1).op(XENDDR).u8(1).op(XCOMPLETE)), kSuccess);
-    EXPECT_EQ(run.info().endIrState, kIrPause);
-    EXPECT_EQ(run.info().endDrState, kDrPause);
+    EXPECT_EQ(run.info().endIrState, S::IrPause);
+    EXPECT_EQ(run.info().endDrState, S::DrPause);
 }
 
 // ---- shifts --------------------------------------------------------------------------
 
 TEST(XsvfPlayerShift, InstructionBitsGoOutLeastSignificantFirstAndEndWhereAsked) {
-    XsvfTapModel::Config config;
-    config.irLength = 10;
-    PlayerRun run(config);
+    sim::JtagDeviceProfile device = xsvfTestDevice();
+    device.irLength = 10;
+    PlayerRun run(device);
     // 10 bits, two bytes: 0x02 0x5A -> 10 0101 1010
     ASSERT_EQ(run.play(XsvfBytes().op(XSIR).u8(10).u8(0x02).u8(0x5A).op(XCOMPLETE)), kSuccess);
-    EXPECT_EQ(run.model.instruction(), 0x25Au);
-    EXPECT_EQ(run.model.state(), kRunTestIdle);
+    EXPECT_EQ(run.device.instruction(), 0x25Au);
+    EXPECT_EQ(run.device.state(), S::Idle);
 
-    PlayerRun paused(config);
+    PlayerRun paused(device);
     ASSERT_EQ(
         paused.play(XsvfBytes().op(XENDIR).u8(1).op(XSIR).u8(10).u8(0x01).u8(0x00).op(XCOMPLETE)),
         kSuccess);
-    EXPECT_EQ(paused.model.state(), kIrPause);
+    EXPECT_EQ(paused.device.state(), S::IrPause);
     // Pause-IR is reached without Update-IR: the old instruction still holds.
-    EXPECT_EQ(paused.model.instruction(), XsvfTapModel::Config{}.idcodeOpcode);
+    EXPECT_EQ(paused.device.instruction(), xsvfTestDevice().idcodeOpcode);
 }
 
 TEST(XsvfPlayerShift, ShiftSetsTmsHighOnlyWithTheLastBit) {
@@ -220,9 +227,9 @@ TEST(XsvfPlayerShift, DataBitsLeaveTheLastByteFirstAndCaptureTdo) {
                                .u16(0x0ABC)
                                .op(XCOMPLETE);
     ASSERT_EQ(run.play(file), kSuccess) << run.console.text();
-    ASSERT_EQ(run.model.drUpdates().size(), 2u);
-    EXPECT_EQ(run.model.drUpdates()[0], bitsOf(0x0ABC, 12));
-    EXPECT_EQ(run.model.drUpdates()[1], bitsOf(0, 12));
+    ASSERT_EQ(run.device.drUpdates().size(), 2u);
+    EXPECT_EQ(run.device.drUpdates()[0], bitsOf(0x0ABC, 12));
+    EXPECT_EQ(run.device.drUpdates()[1], bitsOf(0, 12));
     EXPECT_EQ(run.info().tdoCaptured.length, 2);
     EXPECT_EQ(run.info().tdoCaptured.value(), 0x0ABCu);
     EXPECT_EQ(run.console.text(), kSuccessLine);
@@ -234,7 +241,7 @@ TEST(XsvfPlayerShift, ComparesOnlyTheBitsTheMaskSelects) {
         std::uint32_t mask;
         int result;
     };
-    const std::uint32_t idcode = XsvfTapModel::Config{}.idcode;
+    const std::uint32_t idcode = xsvfTestDevice().idcode;
     const Case cases[] = {
         {idcode, 0xFFFFFFFFu, kSuccess},
         {idcode ^ 0xF0000000u, 0xFFFFFFFFu, kErrorTdoMismatch},
@@ -305,7 +312,7 @@ TEST(XsvfPlayerShift, RunTestTimeIsWaitedInIdleAfterEachShift) {
                            .op(XCOMPLETE)),
               kSuccess);
     EXPECT_EQ(run.pins.waits, (std::vector<std::int64_t>{100, 100}));
-    EXPECT_EQ(run.model.state(), kRunTestIdle);
+    EXPECT_EQ(run.device.state(), S::Idle);
 }
 
 TEST(XsvfPlayerShift, RetriesFollowTheRepeatCountAndGrowTheWait) {
@@ -341,7 +348,7 @@ TEST(XsvfPlayerShift, RetriesFollowTheRepeatCountAndGrowTheWait) {
         EXPECT_EQ(run.play(file), c.result) << c.repeat << "/" << c.runTest;
         EXPECT_EQ(run.pins.reads, 32 * c.attempts) << c.repeat << "/" << c.runTest;
         EXPECT_EQ(run.pins.waits, c.waits) << c.repeat << "/" << c.runTest;
-        EXPECT_EQ((run.model.visitedStates() >> kDrPause) & 1u, c.throughPause ? 1u : 0u);
+        EXPECT_EQ(run.device.recorder.visited(S::DrPause), c.throughPause);
         EXPECT_EQ(run.info().runTestTime, static_cast<std::int32_t>(c.runTest));
     }
 }
@@ -350,7 +357,7 @@ TEST(XsvfPlayerShift, ARetryThatMatchesEndsTheShiftSuccessfully) {
     PlayerRun run;
     run.pins.forcedTdo = 0;
     run.pins.forcedReads = 32;  // the first attempt reads zeros, the second the real IDCODE
-    const std::uint32_t idcode = XsvfTapModel::Config{}.idcode;
+    const std::uint32_t idcode = xsvfTestDevice().idcode;
     ASSERT_EQ(run.play(XsvfBytes()
                            .op(XREPEAT)
                            .u8(1)
@@ -385,7 +392,7 @@ TEST(XsvfPlayerShift, ShiftsThatStayInShiftNeitherWaitNorRetry) {
                            .u8(0xF0)
                            .op(XCOMPLETE)),
               kSuccess);
-    EXPECT_EQ(run.model.state(), kDrShift);
+    EXPECT_EQ(run.device.state(), S::DrShift);
     EXPECT_EQ(run.pins.waits, (std::vector<std::int64_t>{50}));  // the XSIR's only
 
     PlayerRun ending;
@@ -405,9 +412,9 @@ TEST(XsvfPlayerShift, ShiftsThatStayInShiftNeitherWaitNorRetry) {
                               .u8(0xF0)
                               .op(XCOMPLETE)),
               kSuccess);
-    EXPECT_EQ(ending.model.state(), kDrPause);
+    EXPECT_EQ(ending.device.state(), S::DrPause);
     EXPECT_EQ(ending.pins.waits, (std::vector<std::int64_t>{50}));
-    ASSERT_EQ(ending.model.drUpdates().size(), 0u);  // Pause-DR: nothing updated yet
+    ASSERT_EQ(ending.device.drUpdates().size(), 0u);  // Pause-DR: nothing updated yet
 
     PlayerRun mismatch;
     EXPECT_EQ(mismatch.play(XsvfBytes()
@@ -427,7 +434,7 @@ TEST(XsvfPlayerShift, ShiftsThatStayInShiftNeitherWaitNorRetry) {
 }
 
 TEST(XsvfPlayerShift, XsdrTdoEndsInTheEndStateAndComparesEveryBit) {
-    const std::uint32_t idcode = XsvfTapModel::Config{}.idcode;
+    const std::uint32_t idcode = xsvfTestDevice().idcode;
     PlayerRun run;
     ASSERT_EQ(run.play(XsvfBytes()
                            .op(XSDRSIZE)
@@ -442,7 +449,7 @@ TEST(XsvfPlayerShift, XsdrTdoEndsInTheEndStateAndComparesEveryBit) {
                            .u32(0)
                            .op(XCOMPLETE)),
               kSuccess);
-    EXPECT_EQ(run.model.state(), kRunTestIdle);
+    EXPECT_EQ(run.device.state(), S::Idle);
 
     PlayerRun wrong;
     EXPECT_EQ(wrong.play(XsvfBytes()
@@ -488,19 +495,19 @@ TEST(XsvfPlayerLimits, LongestShiftsPlayInFull) {
     }
     file.op(XCOMPLETE);
     ASSERT_EQ(data.play(file), kSuccess);
-    ASSERT_EQ(data.model.drUpdates().size(), 1u);
-    EXPECT_EQ(data.model.drUpdates()[0].size(), 56000u);
+    ASSERT_EQ(data.device.drUpdates().size(), 1u);
+    EXPECT_EQ(data.device.drUpdates()[0].size(), 56000u);
     // The first bit out is bit 0 of the last byte (6999 & 0xFF = 0x57).
-    EXPECT_EQ(data.model.drUpdates()[0][0], 1);
-    EXPECT_EQ(data.model.drUpdates()[0][3], 0);
+    EXPECT_EQ(data.device.drUpdates()[0][0], 1);
+    EXPECT_EQ(data.device.drUpdates()[0][3], 0);
 
-    XsvfTapModel::Config wide;
+    sim::JtagDeviceProfile wide = xsvfTestDevice();
     wide.irLength = 56000;
     PlayerRun instruction(wide);
     XsvfBytes ir;
     ir.op(XSIR2).u16(56000).raw(std::vector<std::uint8_t>(7000, 0xFF)).op(XCOMPLETE);
     EXPECT_EQ(instruction.play(ir), kSuccess);
-    EXPECT_EQ(instruction.model.risingEdges(), 6u + 5u + 56000u + 2u);
+    EXPECT_EQ(instruction.device.chain.risingEdges(), 6u + 5u + 56000u + 2u);
 }
 
 TEST(XsvfPlayerLimits, OverlongInstructionIsRefusedBeforeItsDataIsRead) {
@@ -533,10 +540,10 @@ TEST(XsvfPlayerIncrement, DataMaskPlacesNextDataBitsFromBitZeroUpward) {
                            .u8(0x02)
                            .op(XCOMPLETE)),
               kSuccess);
-    ASSERT_EQ(run.model.drUpdates().size(), 3u);
-    EXPECT_EQ(run.model.drUpdates()[0], bitsOf(0x1234, 16));
-    EXPECT_EQ(run.model.drUpdates()[1], bitsOf(0x1235, 16));
-    EXPECT_EQ(run.model.drUpdates()[2], bitsOf(0x12B4, 16));
+    ASSERT_EQ(run.device.drUpdates().size(), 3u);
+    EXPECT_EQ(run.device.drUpdates()[0], bitsOf(0x1234, 16));
+    EXPECT_EQ(run.device.drUpdates()[1], bitsOf(0x1235, 16));
+    EXPECT_EQ(run.device.drUpdates()[2], bitsOf(0x12B4, 16));
 }
 
 TEST(XsvfPlayerIncrement, AddressMaskIsAddedWithCarryAcrossBytes) {
@@ -558,10 +565,10 @@ TEST(XsvfPlayerIncrement, AddressMaskIsAddedWithCarryAcrossBytes) {
                            .u8(3)
                            .op(XCOMPLETE)),
               kSuccess);
-    ASSERT_EQ(run.model.drUpdates().size(), 4u);
-    EXPECT_EQ(run.model.drUpdates()[1], bitsOf(0xFFFFFF, 24));
-    EXPECT_EQ(run.model.drUpdates()[2], bitsOf(0x000000, 24));  // carry out dropped
-    EXPECT_EQ(run.model.drUpdates()[3], bitsOf(0x000001, 24));
+    ASSERT_EQ(run.device.drUpdates().size(), 4u);
+    EXPECT_EQ(run.device.drUpdates()[1], bitsOf(0xFFFFFF, 24));
+    EXPECT_EQ(run.device.drUpdates()[2], bitsOf(0x000000, 24));  // carry out dropped
+    EXPECT_EQ(run.device.drUpdates()[3], bitsOf(0x000001, 24));
 }
 
 TEST(XsvfPlayerIncrement, DataMaskBitsAreCountedOverAllOfItsBytes) {
@@ -578,13 +585,13 @@ TEST(XsvfPlayerIncrement, DataMaskBitsAreCountedOverAllOfItsBytes) {
     }
     file.raw(next).op(XCOMPLETE);
     ASSERT_EQ(run.play(file), kSuccess) << run.console.text();
-    ASSERT_EQ(run.model.drUpdates().size(), 2u);
+    ASSERT_EQ(run.device.drUpdates().size(), 2u);
     std::vector<std::uint8_t> expected;
     for (int i = kBytes - 1; i >= 0; --i) {
         const auto bits = bitsOf(next[static_cast<std::size_t>(i)], 8);
         expected.insert(expected.end(), bits.begin(), bits.end());
     }
-    EXPECT_EQ(run.model.drUpdates()[1], expected);
+    EXPECT_EQ(run.device.drUpdates()[1], expected);
 }
 
 TEST(XsvfPlayerIncrement, FirstMismatchEndsTheCommand) {
@@ -622,45 +629,50 @@ TEST(XsvfPlayerCommands, WaitMovesToTheWaitStateWaitsAndMovesOn) {
     PlayerRun run;
     ASSERT_EQ(run.play(XsvfBytes()
                            .op(XSTATE)
-                           .u8(kRunTestIdle)
+                           .state(S::Idle)
                            .op(XWAIT)
-                           .u8(kDrPause)
-                           .u8(kRunTestIdle)
+                           .state(S::DrPause)
+                           .state(S::Idle)
                            .u32(100)
                            .op(XCOMPLETE)),
               kSuccess);
     EXPECT_EQ(run.pins.waits, (std::vector<std::int64_t>{100}));
-    EXPECT_EQ(run.model.state(), kRunTestIdle);
-    EXPECT_NE((run.model.visitedStates() >> kDrPause) & 1u, 0u);
+    EXPECT_EQ(run.device.state(), S::Idle);
+    EXPECT_TRUE(run.device.recorder.visited(S::DrPause));
 
     PlayerRun stay;
-    ASSERT_EQ(
-        stay.play(XsvfBytes().op(XSTATE).u8(kDrPause).op(XWAIT).u8(kDrPause).u8(kDrPause).u32(5).op(
-            XCOMPLETE)),
-        kSuccess);
+    ASSERT_EQ(stay.play(XsvfBytes()
+                            .op(XSTATE)
+                            .state(S::DrPause)
+                            .op(XWAIT)
+                            .state(S::DrPause)
+                            .state(S::DrPause)
+                            .u32(5)
+                            .op(XCOMPLETE)),
+              kSuccess);
     // Already in the wait state and the end state: no loop through the DR column.
     EXPECT_TRUE(stay.pins.trace.ends_with(transitions("0") + "cCcCcCcCcC"));
 
     PlayerRun bad;
     ASSERT_EQ(bad.play(XsvfBytes()
                            .op(XSTATE)
-                           .u8(kRunTestIdle)
+                           .state(S::Idle)
                            .op(XWAIT)
                            .u8(20)
-                           .u8(kDrExit2)
+                           .state(S::DrExit2)
                            .u32(4)
                            .op(XCOMPLETE)),
               kSuccess);
     EXPECT_EQ(bad.pins.waits, (std::vector<std::int64_t>{4}));
-    EXPECT_EQ(bad.model.state(), kRunTestIdle);
+    EXPECT_EQ(bad.device.state(), S::Idle);
 }
 
 TEST(XsvfPlayerCommands, HugeOrNegativeTimesDoNotWait) {
     PlayerRun run;
     ASSERT_EQ(run.play(XsvfBytes()
                            .op(XWAIT)
-                           .u8(kRunTestIdle)
-                           .u8(kRunTestIdle)
+                           .state(S::Idle)
+                           .state(S::Idle)
                            .u32(0x80000000u)
                            .op(XRUNTEST)
                            .u32(0xFFFFFFFFu)
@@ -678,10 +690,10 @@ TEST(XsvfPlayerCommands, CommentsAreSkippedUpToTheirZeroByte) {
                            .raw({'h', 'i', 0x02, 0xFF, 0x17})
                            .u8(0)
                            .op(XSTATE)
-                           .u8(kRunTestIdle)
+                           .state(S::Idle)
                            .op(XCOMPLETE)),
               kSuccess);
-    EXPECT_EQ(run.model.state(), kRunTestIdle);
+    EXPECT_EQ(run.device.state(), S::Idle);
     EXPECT_EQ(run.info().commandCount, 3);
 }
 
@@ -697,7 +709,7 @@ TEST(XsvfPlayerCommands, UnsupportedCodesEndTheRunWithTheirName) {
         {{24}, "#24 (Unknown)", 1},
         {{0x80, XCOMPLETE}, "#128 (Unknown)", 1},
         // No XCOMPLETE: past the end every byte reads 0xFF.
-        {{XSTATE, kRunTestIdle}, "#255 (Unknown)", 2},
+        {{XSTATE, jtag::xsvfCode(S::Idle)}, "#255 (Unknown)", 2},
         {{XCOMMENT, 'a', 'b'}, "#255 (Unknown)", 2},
         {{XREPEAT}, "#255 (Unknown)", 2},
         {{}, "#255 (Unknown)", 1},
@@ -726,7 +738,7 @@ TEST(XsvfPlayerCommands, AStopRequestEndsTheRunBetweenCommands) {
     StopFlag stop{0};
     int handedOut = 0;
     const std::vector<std::uint8_t> file =
-        XsvfBytes().op(XSTATE).u8(kRunTestIdle).op(XSTATE).u8(kDrPause).op(XCOMPLETE).bytes;
+        XsvfBytes().op(XSTATE).state(S::Idle).op(XSTATE).state(S::DrPause).op(XCOMPLETE).bytes;
     // The file arrives one byte per piece; the stop comes with the second command's state.
     XsvfPieceSource source([&](std::vector<std::uint8_t>& piece) {
         if (handedOut >= static_cast<int>(file.size())) {
@@ -738,18 +750,18 @@ TEST(XsvfPlayerCommands, AStopRequestEndsTheRunBetweenCommands) {
         }
         return true;
     });
-    XsvfTapModel model;
-    ModelPins pins(model);
+    XsvfChain device;
+    TracePins pins(device.chain);
     ConsoleCapture console;
     XsvfPlayer player(pins, source, console.file());
     EXPECT_EQ(player.playXsvf(&stop), kSuccess);
     EXPECT_EQ(player.info().commandCount, 2);  // the second command still ran to its end
-    EXPECT_EQ(model.state(), kDrPause);
+    EXPECT_EQ(device.state(), S::DrPause);
     EXPECT_EQ(player.info().complete, 0);
     EXPECT_EQ(console.text(), kSuccessLine);
 
     // A stop before the start: only the reset is made.
-    ModelPins idle(model);
+    TracePins idle(device.chain);
     XsvfMemorySource memory(file);
     EXPECT_EQ(playXsvf(idle, memory, &stop, nullptr), kSuccess);
     EXPECT_EQ(idle.trace, kResetTrace);
@@ -757,8 +769,8 @@ TEST(XsvfPlayerCommands, AStopRequestEndsTheRunBetweenCommands) {
 }
 
 TEST(XsvfPlayerCommands, EachRunStartsFromAFreshState) {
-    XsvfTapModel model;
-    ModelPins pins(model);
+    XsvfChain device;
+    TracePins pins(device.chain);
     XsvfMemorySource first(XsvfBytes()
                                .op(XENDDR)
                                .u8(1)
@@ -776,7 +788,7 @@ TEST(XsvfPlayerCommands, EachRunStartsFromAFreshState) {
     XsvfMemorySource second(XsvfBytes().op(XCOMPLETE).bytes);
     XsvfPlayer again(pins, second, nullptr);
     ASSERT_EQ(again.playXsvf(nullptr), kSuccess);
-    EXPECT_EQ(again.info().endDrState, kRunTestIdle);
+    EXPECT_EQ(again.info().endDrState, S::Idle);
     EXPECT_EQ(again.info().maxRepeat, 0);
     EXPECT_EQ(again.info().shiftLengthBits, 0);
     EXPECT_EQ(again.info().tdoExpected.length, 0);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "XsvfTapModel.h"
 #include "XsvfTestPins.h"
 #include "jobs/JobCodes.h"
 #include "log/RecordingSink.h"
+#include "support/SimChainResponder.h"
 #include "support/TestPort.h"
 #include "xilinx/XsvfPlayer.h"
 #include "xilinx/XsvfTransport.h"
@@ -18,29 +18,33 @@ namespace {
 
 const std::filesystem::path kXsvfDir = std::filesystem::path(FENNICK_REALDATA_DIR) / "xsvf";
 
-// What the modelled device has to be for a file, and what the run must come to. Files not
+// What the simulated device has to be for a file, and what the run must come to. Files not
 // listed here still have to end with 0, 2 or 3 against a generic device.
 struct KnownFile {
     std::string prefix;
-    XsvfTapModel::Config device;
+    sim::JtagDeviceProfile device;
     int result;
     int failingCommand;  // for results 2 and 3
 };
 
 std::vector<KnownFile> knownFiles() {
-    // A CoolRunner-II: the files erase and program it, then read the rows back; the model
+    // A CoolRunner-II: the files erase and program it, then read the rows back; the device
     // keeps no array, so the first row read is the first mismatch.
-    XsvfTapModel::Config coolRunner;
+    sim::JtagDeviceProfile coolRunner = xsvfTestDevice();
     coolRunner.idcodeOpcode = 0x01;
     coolRunner.idcode = 0xF6E5F093;
-    coolRunner.statusOpcodes = {0xED, 0xEA};
+    for (std::uint64_t opcode : {0xED, 0xEA}) {
+        addStatusRegister(coolRunner, opcode);
+    }
     // An XC9500XL part: erase, program and verify report their status in the two bits
-    // nearest TDO, and its verify compares the previous shift's bits, which the model's
+    // nearest TDO, and its verify compares the previous shift's bits, which the device's
     // keep-value registers give back, so these files play to XCOMPLETE.
-    XsvfTapModel::Config xc9500;
+    sim::JtagDeviceProfile xc9500 = xsvfTestDevice();
     xc9500.idcodeOpcode = 0xFE;
     xc9500.idcode = 0xF9604093;
-    xc9500.statusOpcodes = {0xED, 0xEA, 0xEE};
+    for (std::uint64_t opcode : {0xED, 0xEA, 0xEE}) {
+        addStatusRegister(xc9500, opcode);
+    }
     return {
         {"hackrf_", coolRunner, xsvf::kErrorTdoMismatch, 355},
         {"BLANK", xc9500, xsvf::kSuccess, 0},
@@ -69,7 +73,7 @@ std::vector<std::string> realFiles() {
 
 class XsvfRealFile : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstAModelledDevice) {
+TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstASimulatedDevice) {
     const std::string name = GetParam();
     if (name.empty()) {
         GTEST_SKIP() << "no real XSVF files in " << kXsvfDir;
@@ -81,12 +85,12 @@ TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstAModelledDevice) {
             known = &k;
         }
     }
-    XsvfTapModel model(known != nullptr ? known->device : XsvfTapModel::Config{});
+    XsvfChain device(known != nullptr ? known->device : xsvfTestDevice());
 
     // Check every frame as it goes by, keeping no record of them (the files make a few
     // hundred thousand frames).
     test::TestPort port;
-    const auto adapter = modelResponder(model);
+    const auto adapter = test::chainResponder(device.chain);
     std::size_t frames = 0;
     bool framesWellFormed = true;
     std::uint8_t firstCommand = 0;

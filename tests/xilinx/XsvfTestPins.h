@@ -2,39 +2,105 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "XsvfTapModel.h"
+#include "jtag/TapState.h"
+#include "sim/ChainXsvfPins.h"
+#include "sim/JtagChain.h"
+#include "sim/JtagDevice.h"
+#include "sim/ScanRecorder.h"
 #include "support/TestPort.h"
 #include "xilinx/XsvfPins.h"
 
 namespace fennick::xsvftest {
 
-// Pins for player tests: drive a modelled device and record every call as one letter
-// (upper case = high): "M"/"m" TMS, "D"/"d" TDI, "C"/"c" TCK, "R" a TDO read. Waits are
-// recorded once more, as their pulse counts.
-class ModelPins : public XsvfPins {
+// The device the player tests run against: an 8-bit instruction register capturing 01,
+// IDCODE 0x0A5A5093 at 0x01, and for every other instruction (but BYPASS) a data register
+// that keeps the last value shifted into it, whatever its length (reading as ones beyond
+// that, like an erased part).
+inline sim::JtagDeviceProfile xsvfTestDevice() {
+    sim::JtagDeviceProfile device;
+    device.name = "xsvf test device";
+    device.irLength = 8;
+    device.irCapture = 0x01;
+    device.idcode = 0x0A5A5093;
+    device.idcodeOpcode = 0x01;
+    device.otherInstructionsKeep = true;
+    return device;
+}
+
+// Gives `opcode` a register that reports a finished operation when captured: the two bits
+// nearest TDO read 1, 0 (as in-system-programming status registers do), the rest what it
+// keeps.
+inline void addStatusRegister(sim::JtagDeviceProfile& device, std::uint64_t opcode) {
+    sim::ScanRegisterLayout status;
+    status.opcode = opcode;
+    status.reportsDone = true;
+    device.scanRegisters.push_back(status);
+}
+
+// The simulator's chain with one such device, every scan recorded.
+struct XsvfChain {
+    explicit XsvfChain(sim::JtagDeviceProfile device = xsvfTestDevice()) {
+        chain.addDevice(std::make_unique<sim::JtagDevice>(std::move(device)));
+        chain.setRecorder(&recorder);
+    }
+    XsvfChain(const XsvfChain&) = delete;
+    XsvfChain& operator=(const XsvfChain&) = delete;
+
+    jtag::TapState state() const { return chain.state(); }
+    std::uint64_t instruction() const { return chain.device(0).instruction(); }
+    // Every value Update-DR wrote into a keep-value register (not BYPASS or IDCODE), first
+    // bit shifted first.
+    std::vector<std::vector<std::uint8_t>> drUpdates() const {
+        const sim::JtagDevice& device = chain.device(0);
+        std::vector<std::vector<std::uint8_t>> updates;
+        for (const sim::ScanRecorder::Scan* scan : recorder.scans(sim::ScanKind::Dr)) {
+            const std::uint64_t instruction = scan->instructions.at(0);
+            if (instruction == device.profile().idcodeOpcode ||
+                instruction == device.bypassOpcode()) {
+                continue;
+            }
+            std::vector<std::uint8_t> bits;
+            for (std::size_t i = 0; i < scan->tdi.size(); ++i) {
+                bits.push_back(scan->tdi[i] ? 1 : 0);
+            }
+            updates.push_back(std::move(bits));
+        }
+        return updates;
+    }
+
+    sim::JtagChain chain;
+    sim::ScanRecorder recorder;
+};
+
+// Pins for player tests: drive the chain and record every call as one letter (upper case
+// = high): "M"/"m" TMS, "D"/"d" TDI, "C"/"c" TCK, "R" a TDO read. Waits are recorded once
+// more, as their pulse counts.
+class TracePins : public sim::ChainXsvfPins {
   public:
-    explicit ModelPins(XsvfTapModel& model) : model_(model) {}
+    explicit TracePins(sim::JtagChain& chain) : ChainXsvfPins(chain) {}
 
     void setTCK(int level) override {
         trace += level ? 'C' : 'c';
-        model_.setTck(level);
+        ChainXsvfPins::setTCK(level);
     }
     void setTMS(int level) override {
         trace += level ? 'M' : 'm';
-        model_.setTms(level);
+        ChainXsvfPins::setTMS(level);
     }
     void setTDI(int level) override {
         trace += level ? 'D' : 'd';
-        model_.setTdi(level);
+        ChainXsvfPins::setTDI(level);
     }
     int readTDOBit() override {
         trace += 'R';
         ++reads;
-        return forcedTdo >= 0 && reads <= forcedReads ? forcedTdo : model_.tdo();
+        return forcedTdo >= 0 && reads <= forcedReads ? forcedTdo : ChainXsvfPins::readTDOBit();
     }
+    // One pulse at a time, so that the trace shows each.
     void pulseTCK(std::int64_t count) override {
         if (count > 0) {
             waits.push_back(count);
@@ -47,52 +113,7 @@ class ModelPins : public XsvfPins {
     int reads = 0;
     int forcedTdo = -1;         // 0 or 1 to make TDO read that level ...
     int forcedReads = 1 << 30;  // ... for the first this many reads
-
-  private:
-    XsvfTapModel& model_;
 };
-
-// A test-port responder that plays "J" frames on a modelled device: pin commands drive it,
-// a frame ending in a TDO sample gets the sample reply with the model's TDO.
-inline test::TestPort::Responder modelResponder(XsvfTapModel& model) {
-    return [&model](const test::TestPort::Bytes& frame, test::TestPort& port) {
-        if (frame.size() < 3 || frame[1] != 0x4A) {
-            return;
-        }
-        int tdo = 0;
-        for (std::size_t i = 2; i < frame.size(); ++i) {
-            switch (frame[i]) {
-                case 0x10:
-                    model.setTdi(0);
-                    break;
-                case 0x11:
-                    model.setTdi(1);
-                    break;
-                case 0x20:
-                    model.setTms(0);
-                    break;
-                case 0x22:
-                    model.setTms(1);
-                    break;
-                case 0x80:
-                    model.setTck(0);
-                    break;
-                case 0x88:
-                    model.setTck(1);
-                    break;
-                case 0x40:
-                    tdo = model.tdo();
-                    break;
-                default:
-                    break;
-            }
-        }
-        port.queueReply({0x00, 0x00, 0x00});
-        if (frame.back() == 0x40) {
-            port.queueReply({0x00, 0x00, static_cast<std::uint8_t>(tdo ? 0x04 : 0x00)});
-        }
-    };
-}
 
 // Builds XSVF byte strings.
 struct XsvfBytes {
@@ -103,6 +124,7 @@ struct XsvfBytes {
         return *this;
     }
     XsvfBytes& u8(std::uint8_t value) { return op(value); }
+    XsvfBytes& state(jtag::TapState state) { return u8(jtag::xsvfCode(state)); }
     XsvfBytes& u16(std::uint32_t value) {
         return u8(static_cast<std::uint8_t>(value >> 8)).u8(static_cast<std::uint8_t>(value));
     }

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "XsvfTapModel.h"
 #include "XsvfTempFile.h"
 #include "XsvfTestPins.h"
 #include "jobs/CommandExecute.h"
 #include "jobs/JobCodes.h"
 #include "jobs/MethodTable.h"
+#include "jtag/TapState.h"
 #include "log/RecordingSink.h"
+#include "sim/ChainXsvfPins.h"
+#include "support/SimChainResponder.h"
 #include "support/TestPort.h"
 #include "xilinx/XsvfPlayer.h"
 #include "xilinx/XsvfTransport.h"
@@ -96,10 +98,10 @@ TEST(XsvfLongBuffer, FullFramesCarry253CommandsAndNothingIsLost) {
 }
 
 TEST(XsvfLongBuffer, CapturedBitsEachEndAFrameWithTheSample) {
-    XsvfTapModel model;
+    XsvfChain device;
     Job job;
-    job.port.setResponder(modelResponder(model));
-    const std::uint32_t idcode = XsvfTapModel::Config{}.idcode;
+    job.port.setResponder(test::chainResponder(device.chain));
+    const std::uint32_t idcode = xsvfTestDevice().idcode;
     ASSERT_EQ(job.run(XsvfBytes()
                           .op(XSDRSIZE)
                           .u32(32)
@@ -119,6 +121,39 @@ TEST(XsvfLongBuffer, CapturedBitsEachEndAFrameWithTheSample) {
     }
     EXPECT_EQ(sampleFrames, 32);
     commandsOf(job.port);
+}
+
+// Played by the host through bit-bang frames or by the adapter itself, a file makes the
+// same scans with the same bits, however the two walk the TAP in between.
+TEST(XsvfLongBuffer, MakesTheScansTheAdaptersOwnPlayerMakes) {
+    const std::vector<std::uint8_t> file = XsvfBytes()
+                                               .op(XRUNTEST)
+                                               .u32(20)
+                                               .op(XSIR)
+                                               .u8(8)
+                                               .u8(0x10)
+                                               .op(XSDRSIZE)
+                                               .u32(12)
+                                               .op(XSDR)
+                                               .u16(0x0ABC)
+                                               .op(XENDDR)
+                                               .u8(1)
+                                               .op(XSDRTDO)
+                                               .u16(0x0123)
+                                               .u16(0x0ABC)
+                                               .op(XCOMPLETE)
+                                               .bytes;
+    XsvfChain host;
+    Job job;
+    job.port.setResponder(test::chainResponder(host.chain));
+    ASSERT_EQ(job.run(file, job::kLongBuffer), kSuccess) << job.console.text();
+
+    XsvfChain adapter;
+    ASSERT_EQ(sim::playXsvfOnChain(adapter.chain, file), kSuccess);
+    EXPECT_EQ(host.recorder.scanDifference(adapter.recorder), "");
+    ASSERT_EQ(host.recorder.scans().size(), 3u);
+    EXPECT_EQ(host.recorder.scans()[2].tdo.value(0, 12), 0x0ABCu);
+    EXPECT_EQ(host.recorder.clocksIn(jtag::TapState::Idle), 3u * 20u);  // after each shift
 }
 
 TEST(XsvfLongBuffer, AStoppedJobSendsNoEndCode) {
