@@ -28,8 +28,13 @@ std::string bytesText(std::uint64_t bytes) {
 
 std::string durationText(double seconds) {
     const long long total = std::llround(std::max(0.0, seconds));
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", total / 60, total % 60);
+    char buffer[48];
+    if (total >= 3600) {
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", total / 3600,
+                      total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld", total / 60, total % 60);
+    }
     return buffer;
 }
 
