@@ -296,6 +296,10 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
                                wxBU_EXACTFIT, wxDefaultValidator, layout.selectName);
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    page.fileInfo = new wxButton(panel, NewControlId(), tr("File Info"), wxDefaultPosition,
+                                 wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
+                                 wxString::Format("ID_FILEINFO%d", method));
+    fileRow->Add(page.fileInfo, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     box->Add(fileRow, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
 
     // The option row: the method's modes, or its ROM types, and its ERASE button.
