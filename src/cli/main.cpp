@@ -117,6 +117,7 @@ int runJob(CliRequest request) {
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     sink.setVerbosity(sinkVerbosity(request.verbosity));
+    sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
     if (!resolveAutoPort(request.port, sink)) {
         return kExitFailure;
     }

@@ -33,6 +33,10 @@ class ConsoleSink : public LogSink {
     void writeInfo(const std::string& text, bool asLine) override;
     void showProgress(std::int32_t done, std::int32_t total) override;
     void clearInfo() override;
+    // Console lines (the frame layer's and the XSVF player's) go to standard output only
+    // when asked for: standard output carries the information box, and the log already
+    // says how a run ended.
+    void writeConsole(const std::string& line, ConsoleSource source) override;
 
     // Writes one unstamped line to the log stream, after the progress line (the verdict
     // and "Result: N" lines that end a run). Written in every verbosity.
@@ -56,6 +60,8 @@ class ConsoleSink : public LogSink {
     // The text after the bar: percentage, bytes, rate and time left.
     static std::string progressDetails(int percent, std::uint64_t doneBytes,
                                        std::uint64_t totalBytes, double elapsedSeconds);
+    // Shows the console lines (off by default; the command line's --verbose).
+    void setConsoleLines(bool shown) { consoleLines_ = shown; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -69,6 +75,7 @@ class ConsoleSink : public LogSink {
     std::FILE* info_;
     bool progressBar_;
     Verbosity verbosity_ = Verbosity::Normal;
+    bool consoleLines_ = false;
     bool barShown_ = false;
     bool logMidLine_ = false;
     std::int32_t lastPosition_ = -1;
