@@ -11,6 +11,7 @@
 
 #include "CliFixture.h"
 #include "altera/RealDataFolder.h"
+#include "platform/UsbSerialDevices.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/JobCodes.h"
 
@@ -384,6 +385,18 @@ TEST_F(CliPorts, ListPortsOpensNothingAndEndsAtOnce) {
     }
     EXPECT_EQ(r.err, std::to_string(lines) + " ports found.\nResult: 0\n");
     EXPECT_TRUE(adapter_.snapshot().frames().empty());
+}
+
+TEST_F(CliPorts, AutoPortWithoutAnAdapterEndsTheRunAndSaysSo) {
+    if (!listUsbSerialDevices().empty()) {
+        GTEST_SKIP() << "this machine has a CDC-ACM device; --port auto would use it";
+    }
+    const std::string file = writeText("design.mcs", intelHex(pattern(16)));
+    const ChildProcess::Result r = runCli({"-p", "auto", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "fennick-cli: --port auto: no CDC-ACM adapter found (is it plugged in? "
+                     "see --list-ports)\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // ---------------------------------------------------------------- conventions
