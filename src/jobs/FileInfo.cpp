@@ -214,7 +214,7 @@ void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFa
     }
     if (summary.checksumErrors != 0) {
         info.text += "Records with a wrong checksum: " + std::to_string(summary.checksumErrors) +
-                     " (checksums are not checked when programming)\n";
+                     "\n";
     }
     info.text += "Data length (from address 0): " + std::to_string(read.dataLength) + " bytes\n";
     info.text += romLine(romType, read.dataLength, family);
@@ -665,6 +665,14 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
         default:
             refuse(info, "this method has no file information");
             break;
+    }
+    // The check a download makes before it opens the port comes first: its refusal is
+    // the one the user would meet.
+    if (row != nullptr && row->checkFile) {
+        const std::string problem = row->checkFile(fileName, nullptr);
+        if (!problem.empty()) {
+            refuse(info, problem);
+        }
     }
     return info;
 }

@@ -123,14 +123,15 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
         {write("good.txt", vmeFile("____12.1", true)), MethodId::Vme, kNoRom,
          "Error: VME files must end with the extension *.vme", ""},
         // Images: beyond the 2 MiB image, empty, larger than the chosen ROM.
-        {writeText("far.mcs", ":020000040020DA\n:0100000055AA\n"), MethodId::SpiFlash, kNoRom,
+        {writeText("far.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n"), MethodId::SpiFlash, kNoRom,
          "the file holds data beyond the 2 MiB image", "  0x00200000-0x00200000 (1 bytes)\n"},
-        {write("empty.rbf", {}), MethodId::PassiveSerial, kNoRom, "Data lenth is zero.",
+        {write("empty.rbf", {}), MethodId::PassiveSerial, kNoRom, "the file is empty",
          "Raw image: 0 bytes\n"},
         {write("big.rpd", std::vector<std::uint8_t>(131073, 0x5A)), MethodId::Epcs, 100,
          "File size is bigger than ROM size. (EPCS1 holds 131072 bytes)", "ROM: EPCS1 (131072 bytes)\n"},
         {write("header.bit", {0x01, 0x01, 0x00}), MethodId::SlaveSerial, kNoRom,
-         "Invalid file format: the .bit header is not as expected", ""},
+         "not a Xilinx bitstream (its header is not a .bit header)",
+         "Not a bitstream file: the header does not have its sections.\n"},
         {writeText("chain.cdf",
                    "JedecChain;\n  FileRevision(JESD32A);\n  DefaultMfr(6E);\n"
                    "  P ActionCode(Cfg)\n    Device PartName(EP2C35F672) Path(\"\") "
@@ -153,6 +154,7 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
 TEST_F(FileInfoFixture, HexRangesMergeAndWrongChecksumsAreCounted) {
     // Two pieces 0x10-0x13 and 0x20-0x21 (their second and third records with wrong
     // checksums), and a piece at 0x10000 after an extended linear address.
+    // M25P05 would be too small too (65,536 bytes).
     const std::string hex =
         ":020010000102EB\n:02001200030400\n:0200200005068B\n"
         ":020000040001F9\n:0100000077\x38\x38\n:00000001FF\n";
@@ -164,8 +166,9 @@ TEST_F(FileInfoFixture, HexRangesMergeAndWrongChecksumsAreCounted) {
         << info.text;
     EXPECT_TRUE(contains(info.text, "Records with a wrong checksum: 2")) << info.text;
     EXPECT_TRUE(contains(info.text, "Data length (from address 0): 65537 bytes\n")) << info.text;
-    // M25P05 holds 65,536 bytes: one too few.
+    // The download's own check refuses the first wrong checksum before anything else.
     EXPECT_FALSE(info.valid);
+    EXPECT_EQ(info.refusal.rfind("line 2: checksum", 0), 0u) << info.refusal;
 }
 
 }  // namespace
