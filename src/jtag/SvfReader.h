@@ -68,7 +68,7 @@ class SvfReader {
   public:
     static constexpr std::size_t kMaxScanBits = std::size_t{1} << 28;
     // Comment lines kept for the information box.
-    static constexpr std::size_t kMaxComments = 12;
+    static constexpr std::size_t kMaxComments = 20;
     // The longest wait: XSVF's 32-bit count of microseconds (about 71 minutes at 1 MHz).
     static constexpr std::uint64_t kMaxWaitClocks = 0xFFFFFFFFU;
 

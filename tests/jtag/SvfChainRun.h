@@ -99,20 +99,29 @@ inline std::vector<std::uint8_t> toXsvf(const std::string& text, std::string& er
     return xsvf;
 }
 
-// Which scans compared anything, in order, "I" / "D" per scan and "c" after a compared one.
-inline std::string compareProfile(const sim::ScanRecorder& recorder, bool includeIr) {
-    std::string out;
-    for (const sim::ScanRecorder::Scan& scan : recorder.scans()) {
-        if (scan.kind == sim::ScanKind::Ir && !includeIr) {
-            out += "I";
+// Empty when every TDO bit that `compared` sampled in a DR scan was sampled by `other` in
+// the same scan too (the XSVF player captures every bit of a compared shift); otherwise
+// the first scan where it was not. Also counts the DR scans `compared` sampled in.
+inline std::string drSamplesCovered(const sim::ScanRecorder& compared, const sim::ScanRecorder& other,
+                                    std::size_t& comparedScans) {
+    comparedScans = 0;
+    const auto& a = compared.scans();
+    const auto& b = other.scans();
+    if (a.size() != b.size()) {
+        return "different scan counts";
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != sim::ScanKind::Dr || a[i].sampled.countOnes() == 0) {
             continue;
         }
-        out += scan.kind == sim::ScanKind::Ir ? "I" : "D";
-        if (scan.sampled.countOnes() != 0) {
-            out += "c";
+        ++comparedScans;
+        for (std::size_t bit = 0; bit < a[i].sampled.size(); ++bit) {
+            if (a[i].sampled[bit] && (bit >= b[i].sampled.size() || !b[i].sampled[bit])) {
+                return "scan " + std::to_string(i) + " bit " + std::to_string(bit);
+            }
         }
     }
-    return out;
+    return "";
 }
 
 }  // namespace fennick::jtag::test
