@@ -244,6 +244,7 @@ std::string usageText() {
            "[--erase] [FILE]\n"
            "       fennick-cli --list-ports\n"
            "       fennick-cli --check-port NAME\n"
+           "       fennick-cli --svf-to-xsvf IN.svf OUT.xsvf\n"
            "       fennick-cli --help | --version\n";
 }
 
@@ -293,6 +294,9 @@ std::string helpText() {
             ": erase the flash only (no FILE)\n"
             "  --list-ports       scan /dev/ttyACM0 to /dev/ttyACM99 for the adapter\n"
             "  --check-port NAME  open and close a port once: GOOD or BAD\n"
+            "  --svf-to-xsvf IN.svf OUT.xsvf\n"
+            "                     write the XSVF that svf's SHORT BUFFER mode streams (no\n"
+            "                     adapter needed)\n"
             "\nOutput: the information text on standard output, the time-stamped log on\n"
             "standard error, ending with \"Result: N\" (the job's result code).\n"
             "Exit status: 0 success, 1 the job failed, 2 usage error.\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/SvfToXsvfCommand.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
@@ -133,6 +134,9 @@ int checkPort(const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (fennick::cli::isSvfToXsvf(args)) {
+        return fennick::cli::runSvfToXsvf(args);
+    }
     const fennick::cli::ParseResult parsed = fennick::cli::parseCommandLine(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "fennick-cli: %s\n%s", parsed.error.c_str(),

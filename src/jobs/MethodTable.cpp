@@ -8,6 +8,7 @@
 #include "altera/JRunner.h"
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
+#include "jtag/SvfTransport.h"
 #include "lattice/VmeCodes.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
@@ -188,6 +189,34 @@ JobResult runVme(const EngineCall& call) {
         result.outcome = JobResult::Outcome::FileRefused;
     } else {
         result.outcome = JobResult::Outcome::Failed;
+    }
+    return result;
+}
+
+JobResult runSvf(const EngineCall& call) {
+    std::string message;
+    jtag::SvfFileSummary summary;
+    const int code = jtag::runSvfJob(call.port, call.fileName, call.mode, call.log, call.stop,
+                                     message, &summary);
+    JobResult result = JobResult::fromCode(code);
+    result.reason = message;
+    if (code == jtag::svf::kFileNotOpened || code == jtag::svf::kFileError) {
+        result.outcome = JobResult::Outcome::FileRefused;
+    } else if (code == jtag::svf::kTdoMismatch && call.mode != kLongBuffer) {
+        result.reason =
+            "TDO did not match the expected value (the adapter plays the file and cannot say "
+            "where; LONG BUFFER names the line)";
+    }
+    if (result.succeeded()) {
+        if (call.mode == kLongBuffer) {
+            result.done = "SVF file played";
+        } else {
+            result.done = "SVF file played by the adapter";
+            if (summary.irCompares != 0) {
+                result.done += " (" + std::to_string(summary.irCompares) +
+                               " SIR compares not checked: XSVF cannot)";
+            }
+        }
     }
     return result;
 }
@@ -426,6 +455,44 @@ std::vector<MethodRow> builtInMethods() {
                 "ispVMEは，ラティス・セミコンダクタ社のembedded_sourceに基づいて作成されました．"};
     vme.leftWhenStopped = "device left partly programmed: play the file again";
     rows.push_back(std::move(vme));
+
+    // Vendor-neutral JTAG: every vendor tool exports SVF.
+    MethodRow svf{MethodId::Svf,
+                  7,
+                  0,
+                  "JTAG",
+                  "SVF Player",
+                  "svf",
+                  ".svf",
+                  "fennick-cli --port ttyACM0 --method svf --mode long design.svf",
+                  {".svf"},
+                  "SVF files (*.svf)|*.svf|All files (*.*)|*.*",
+                  RomFamily::None,
+                  {{"short", "SHORT BUFFER", kShortBuffer}, {"long", "LONG BUFFER", kLongBuffer}},
+                  0,
+                  0,
+                  kJtagPins,
+                  runSvf,
+                  nullptr,
+                  false,
+                  {}};
+    svf.page = {"ID_SVFPANEL",
+                "Svf Filename",
+                "ID_SVFCAPTION",
+                "ID_SVFFILENAME",
+                "ID_SELECTSVFFILE",
+                "ID_SVFFILEINFO",
+                "ID_SVFDESCRIPTION",
+                "SVF Player plays the SVF files that Vivado, ISE, Quartus, Diamond and Libero "
+                "export. SHORT BUFFER: the adapter plays it as XSVF; LONG BUFFER: played here "
+                "pin by pin, every TDO check named by its line.",
+                "Download Mode",
+                "ID_SVFMODELABEL",
+                "ID_SVFDOWNLOADMODE",
+                200,
+                nullptr};
+    svf.leftWhenStopped = "device left partly programmed: play the file again";
+    rows.push_back(std::move(svf));
 
     return rows;
 }

@@ -26,19 +26,32 @@ std::string scanName(const SvfOperation& scan) {
 
 std::string describeMismatch(const SvfOperation& scan, const SvfBits& captured) {
     const std::size_t total = scan.tdi.size();
-    std::size_t first = 0;
-    std::size_t count = total;
-    std::string where;
-    if (total > kFullHexBits) {
-        std::size_t bad = 0;
-        while (bad < total &&
-               !(scan.mask[bad] && scan.expected[bad] != (bad < captured.size() && captured[bad]))) {
-            ++bad;
+    const auto bad = [&](std::size_t bit) {
+        return scan.mask[bit] && scan.expected[bit] != (bit < captured.size() && captured[bit]);
+    };
+    // Show the statement's own bits, as the file writes them, when the mismatch is there;
+    // the whole scan when a header or trailer bit differs.
+    std::size_t regionFirst = scan.headerBits;
+    std::size_t regionCount = scan.dataBits;
+    std::size_t firstBad = total;
+    for (std::size_t bit = 0; bit < total; ++bit) {
+        if (bad(bit)) {
+            firstBad = std::min(firstBad, bit);
+            if (bit < scan.headerBits || bit >= scan.headerBits + scan.dataBits) {
+                regionFirst = 0;
+                regionCount = total;
+            }
         }
-        first = bad >= total ? 0 : (bad / kWindowBits) * kWindowBits;
-        count = std::min(kWindowBits, total - first);
-        where = " (bits " + std::to_string(first + count - 1) + ".." + std::to_string(first) +
-                " of " + std::to_string(total) + ")";
+    }
+    std::size_t first = regionFirst;
+    std::size_t count = regionCount;
+    std::string where;
+    if (regionCount > kFullHexBits) {
+        const std::size_t offset = firstBad >= total ? 0 : firstBad - regionFirst;
+        first = regionFirst + (offset / kWindowBits) * kWindowBits;
+        count = std::min(kWindowBits, regionFirst + regionCount - first);
+        where = " (bits " + std::to_string(first - regionFirst + count - 1) + ".." +
+                std::to_string(first - regionFirst) + " of " + std::to_string(regionCount) + ")";
     }
     SvfBits got(total);
     got.copyFrom(captured, 0, std::min(total, captured.size()), 0);

@@ -96,6 +96,12 @@ TEST_F(SimEndToEnd, EveryExampleProgramsTheDefaultBoard) {
          example("altera_epcs.rpd")},  // the .pof carries the .rpd's data
         {"passive serial", {"--method", "microblaster", example("altera_config.rbf")}, ""},
         {"VME", {"--method", "vme", example("lattice_jtag.vme")}, ""},
+        {"SVF, short buffer",
+         {"--method", "svf", "--mode", "short", example("jtag_example.svf")},
+         ""},
+        {"SVF, long buffer",
+         {"--method", "svf", "--mode", "long", example("jtag_example.svf")},
+         ""},
     };
     startSim({});
     for (const ExampleCase& c : cases) {
@@ -167,6 +173,15 @@ TEST_F(SimEndToEnd, FailuresEndWithTheirMessageAndANonZeroExit) {
          {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
          {"--method", "vme", example("lattice_jtag.vme")},
          "FAIL"},
+        {"wrong IDCODE (SVF, long buffer: the line)",
+         {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
+         {"--method", "svf", "--mode", "long", example("jtag_example.svf")},
+         "line 15: TDO mismatch in SDR 32 (+ 1 header, 1 trailer bits): expected 0A002043, "
+         "captured 0A00F043, mask 0FFFFFFF"},
+        {"wrong IDCODE (SVF, short buffer)",
+         {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
+         {"--method", "svf", "--mode", "short", example("jtag_example.svf")},
+         "FAILED: TDO did not match the expected value (the adapter plays the file"},
         {"CONF_DONE never rises",
          {"--chain", "xilinx,lattice,EP2C35F672:noconf"},
          {"--method", "jrunner", example("altera_jtag.cdf")},
