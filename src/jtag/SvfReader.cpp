@@ -14,21 +14,47 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr double kSlowestTckHz = 1e6;  // the time of a wait is honoured at this rate or slower
 constexpr std::size_t kMaxCommentLength = 200;
 
+// Character classes by table: the reader looks at every byte of the file.
+constexpr std::uint8_t kNotHex = 0xFF;
+constexpr std::uint8_t kSpace = 1;
+constexpr std::uint8_t kWordEnd = 2;  // white space, ';', '(', ')', '!', '/'
+
+struct CharTables {
+    std::uint8_t hex[256];
+    std::uint8_t kind[256];
+};
+
+constexpr CharTables makeTables() {
+    CharTables t{};
+    for (int c = 0; c < 256; ++c) {
+        t.hex[c] = kNotHex;
+        t.kind[c] = 0;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        t.hex[c] = static_cast<std::uint8_t>(c - '0');
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        t.hex[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+        t.hex[c - 'a' + 'A'] = static_cast<std::uint8_t>(c - 'a' + 10);
+    }
+    for (const int c : {' ', '\t', '\r', '\n', '\f', '\v'}) {
+        t.kind[c] = kSpace | kWordEnd;
+    }
+    for (const int c : {';', '(', ')', '!', '/'}) {
+        t.kind[c] = kWordEnd;
+    }
+    return t;
+}
+
+constexpr CharTables kTables = makeTables();
+
 bool isSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    return c >= 0 && (kTables.kind[c & 0xFF] & kSpace) != 0;
 }
 
 int hexValue(int c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    const std::uint8_t v = kTables.hex[c & 0xFF];
+    return v == kNotHex ? -1 : v;
 }
 
 std::string trim(const std::string& text) {
@@ -63,9 +89,12 @@ std::uint64_t waitClocks(const SvfOperation& wait) {
     return std::max(wait.clocks, timeClocks);
 }
 
-SvfReader::SvfReader(std::FILE* file) : file_(file), buffer_(kBufferSize) {}
+SvfReader::SvfReader(std::FILE* file) : file_(file), buffer_(kBufferSize) {
+    data_ = buffer_.data();
+}
 
 SvfReader::SvfReader(const char* text, std::size_t size) : memory_(text), memorySize_(size) {
+    data_ = memory_;
     end_ = size;
     eof_ = true;
 }
@@ -83,24 +112,40 @@ bool SvfReader::fill() {
     return true;
 }
 
-int SvfReader::peekChar() {
-    if (pos_ >= end_ && !fill()) {
-        return -1;
-    }
-    const char* data = memory_ != nullptr ? memory_ : buffer_.data();
-    return static_cast<unsigned char>(data[pos_]);
-}
-
-int SvfReader::getChar() {
-    const int c = peekChar();
-    if (c >= 0) {
-        ++pos_;
-        ++consumed_;
-        if (c == '\n') {
-            ++line_;
+std::size_t SvfReader::takeHexRun(std::string& into, std::size_t& digits) {
+    std::size_t at = pos_;
+    // Leading zeros carry nothing.
+    if (into.empty()) {
+        while (at < end_ && data_[at] == '0') {
+            ++at;
         }
     }
-    return c;
+    const std::size_t first = at;
+    while (at < end_ && kTables.hex[static_cast<unsigned char>(data_[at])] != kNotHex) {
+        ++at;
+    }
+    into.append(data_ + first, at - first);
+    const std::size_t taken = at - pos_;
+    digits += taken;
+    consumed_ += taken;
+    pos_ = at;
+    return taken;
+}
+
+std::size_t SvfReader::takeWordRun(std::string& into) {
+    std::size_t at = pos_;
+    while (at < end_) {
+        const char c = data_[at];
+        if ((kTables.kind[static_cast<unsigned char>(c)] & kWordEnd) != 0) {
+            break;
+        }
+        into.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        ++at;
+    }
+    const std::size_t taken = at - pos_;
+    consumed_ += taken;
+    pos_ = at;
+    return taken;
 }
 
 void SvfReader::skipToLineEnd(bool keep) {
@@ -145,7 +190,11 @@ bool SvfReader::readStatement() {
             return false;
         }
         if (isSpace(c)) {
-            getChar();
+            while (pos_ < end_ && isSpace(static_cast<unsigned char>(data_[pos_]))) {
+                line_ += data_[pos_] == '\n' ? 1 : 0;
+                ++pos_;
+                ++consumed_;
+            }
             continue;
         }
         if (c == '!') {
@@ -186,29 +235,27 @@ bool SvfReader::readStatement() {
             const std::uint64_t openLine = line_;
             getChar();
             for (;;) {
-                c = getChar();
+                c = peekChar();
                 if (c < 0) {
                     return fail(openLine, "a hex string is not closed (')' is missing)");
                 }
+                if (hexValue(c) >= 0) {
+                    takeHexRun(token.text, token.digits);
+                    if (token.text.size() > kMaxScanBits / 4 + 1) {
+                        return fail(openLine, "a hex string is longer than the " +
+                                                  std::to_string(kMaxScanBits) +
+                                                  " bits a scan may have");
+                    }
+                    continue;
+                }
+                getChar();
                 if (c == ')') {
                     break;
                 }
                 if (isSpace(c)) {
                     continue;
                 }
-                if (hexValue(c) < 0) {
-                    return fail(line_, printable(c) + " inside a hex string");
-                }
-                ++token.digits;
-                if (token.text.empty() && c == '0') {
-                    continue;  // leading zeros carry nothing
-                }
-                if (token.text.size() >= kMaxScanBits / 4 + 1) {
-                    return fail(openLine, "a hex string is longer than the " +
-                                              std::to_string(kMaxScanBits) +
-                                              " bits a scan may have");
-                }
-                token.text.push_back(static_cast<char>(c));
+                return fail(line_, printable(c) + " inside a hex string");
             }
             continue;
         }
@@ -216,19 +263,12 @@ bool SvfReader::readStatement() {
             return fail(line_, "')' without '('");
         }
         token.type = Token::Type::Word;
-        for (;;) {
-            c = peekChar();
-            if (c < 0 || isSpace(c) || c == ';' || c == '(' || c == ')' || c == '!') {
-                break;
-            }
-            if (c == '/') {
-                break;  // a '//' comment right after a word; a lone '/' fails above
-            }
-            if (token.text.size() >= 64) {
+        // A word ends at white space, ';', a parenthesis, a comment ('/' starts one; a lone
+        // '/' fails above) or the end of the file.
+        while (peekChar() >= 0 && takeWordRun(token.text) > 0) {
+            if (token.text.size() > 64) {
                 return fail(token.line, "a word longer than 64 characters");
             }
-            token.text.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-            getChar();
         }
         if (tokenCount_ == 1 && (token.text == "PIO" || token.text == "PIOMAP")) {
             // Refused before their parameters, which are not hex strings.
@@ -300,7 +340,7 @@ bool SvfReader::parseHex(const Token& token, std::size_t length, SvfBits& bits, 
     const std::string& digits = token.text;
     const std::size_t count = digits.size();
     for (std::size_t k = 0; k < count; ++k) {
-        const auto nibble = static_cast<std::uint64_t>(hexValue(digits[count - 1 - k]));
+        const std::uint64_t nibble = kTables.hex[static_cast<unsigned char>(digits[count - 1 - k])];
         const std::size_t bit = k * 4;
         if (bit + 4 > length) {
             // Bits past the length must be zero.
@@ -549,8 +589,19 @@ bool SvfReader::next(SvfOperation& op) {
             return fail(statementLine_, "a statement begins with a hex string");
         }
         const std::string& command = first.text;
-        op = SvfOperation();
+        // Reset in place: the bit strings keep their storage from one scan to the next.
+        op.kind = SvfOperation::Kind::Move;
         op.line = statementLine_;
+        op.ir = false;
+        op.headerBits = 0;
+        op.dataBits = 0;
+        op.compare = false;
+        op.endState = TapState::Idle;
+        op.path.clear();
+        op.runState = TapState::Idle;
+        op.clocks = 0;
+        op.seconds = 0.0;
+        op.hertz = 0.0;
         if (command == "SIR" || command == "SDR") {
             const bool ir = command == "SIR";
             ScanParams& params = ir ? sir_ : sdr_;

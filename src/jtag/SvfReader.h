@@ -109,8 +109,25 @@ class SvfReader {
 
     bool readStatement();
     bool fill();
-    int peekChar();
-    int getChar();
+    int peekChar() {
+        if (pos_ < end_ || fill()) {
+            return static_cast<unsigned char>(data_[pos_]);
+        }
+        return -1;
+    }
+    int getChar() {
+        const int c = peekChar();
+        if (c >= 0) {
+            ++pos_;
+            ++consumed_;
+            line_ += c == '\n' ? 1 : 0;
+        }
+        return c;
+    }
+    // Appends the run of hex digits (or word characters) that starts at the read position
+    // and stays within the buffer; answers how many characters it took.
+    std::size_t takeHexRun(std::string& into, std::size_t& digits);
+    std::size_t takeWordRun(std::string& into);
     void skipToLineEnd(bool keep);
     bool fail(std::uint64_t line, const std::string& text);
 
@@ -127,6 +144,7 @@ class SvfReader {
     // Input.
     std::FILE* file_ = nullptr;
     const char* memory_ = nullptr;
+    const char* data_ = nullptr;  // the buffer in use: memory_ or buffer_
     std::size_t memorySize_ = 0;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;

@@ -57,10 +57,15 @@ void SvfXsvfWriter::put32(std::uint64_t value) {
 }
 
 void SvfXsvfWriter::putBits(const SvfBits& bits, std::size_t first, std::size_t count) {
+    appendBits(out_, bits, first, count);
+}
+
+void SvfXsvfWriter::appendBits(std::vector<std::uint8_t>& out, const SvfBits& bits,
+                               std::size_t first, std::size_t count) {
     // Most significant byte first; the last byte holds bits first..first+7.
     const std::size_t bytes = byteLength(count);
-    const std::size_t at = out_.size();
-    out_.resize(at + bytes, 0);
+    const std::size_t at = out.size();
+    out.resize(at + bytes, 0);
     if (first % 8 == 0) {
         const std::vector<std::uint64_t>& words = bits.words();
         for (std::size_t k = 0; k < bytes; ++k) {
@@ -69,13 +74,13 @@ void SvfXsvfWriter::putBits(const SvfBits& bits, std::size_t first, std::size_t 
             if (count - k * 8 < 8) {
                 value &= static_cast<std::uint8_t>((1U << (count - k * 8)) - 1);
             }
-            out_[at + bytes - 1 - k] = value;
+            out[at + bytes - 1 - k] = value;
         }
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (bits[first + i]) {
-            out_[at + bytes - 1 - i / 8] |= static_cast<std::uint8_t>(1U << (i % 8));
+            out[at + bytes - 1 - i / 8] |= static_cast<std::uint8_t>(1U << (i % 8));
         }
     }
 }
@@ -154,20 +159,17 @@ bool SvfXsvfWriter::scan(const SvfOperation& op) {
         } else {
             setSdrSize(total);
             const std::size_t bytes = byteLength(total);
-            std::vector<std::uint8_t> mask;
+            std::vector<std::uint8_t>& mask = maskScratch_;
+            mask.clear();
             if (op.compare) {
-                std::vector<std::uint8_t> scratch;
-                scratch.swap(out_);
-                putBits(op.mask, 0, total);
-                scratch.swap(out_);
-                mask = std::move(scratch);
+                appendBits(mask, op.mask, 0, total);
             } else {
                 mask.assign(bytes, 0);
             }
             if (!maskKnown_ || mask != mask_) {
                 put(XTDOMASK);
                 out_.insert(out_.end(), mask.begin(), mask.end());
-                mask_ = std::move(mask);
+                mask_.swap(mask);
                 maskKnown_ = true;
             }
             if (op.compare || !expectedFits_) {

@@ -53,6 +53,8 @@ class SvfXsvfWriter {
     void put(std::uint8_t byte) { out_.push_back(byte); }
     void put32(std::uint64_t value);
     void putBits(const SvfBits& bits, std::size_t first, std::size_t count);
+    static void appendBits(std::vector<std::uint8_t>& out, const SvfBits& bits, std::size_t first,
+                           std::size_t count);
     void xstate(TapState state);
     void moveTo(TapState state);
     bool scan(const SvfOperation& op);
@@ -68,6 +70,7 @@ class SvfXsvfWriter {
     bool sdrSizeKnown_ = false;
     // The XTDOMASK the player holds, and whether its expected TDO has the current length.
     std::vector<std::uint8_t> mask_;
+    std::vector<std::uint8_t> maskScratch_;
     bool maskKnown_ = false;
     bool expectedFits_ = false;
     std::string error_;
