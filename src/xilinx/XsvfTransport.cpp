@@ -120,7 +120,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, std::FILE* console) {
+               const StopFlag* stop) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -129,7 +129,6 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     }
 
     BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.setConsole(console);
     link.sendStartCode();
 
     int result = xsvf::kFileNotOpened;
@@ -143,7 +142,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
             link.appendCommand(pin::kTmsHigh);
             XsvfLinkPins pins(link);
             XsvfFileSource source(file.get(), fileSize, log);
-            result = playXsvf(pins, source, stop, console);
+            result = playXsvf(pins, source, stop, log);
         } else if (port != nullptr) {
             std::FILE* f = file.get();
             result = streamXsvfToAdapter(
