@@ -220,6 +220,11 @@ bool SvfReader::readStatement() {
         }
         // Once the file's statements have begun, comments are no longer the file's header;
         // keep collecting anyway: vendor tools put useful text between operations too.
+        if (tokenCount_ == kMaxStatementWords) {
+            return fail(statementLine_, "a statement of more than " +
+                                            std::to_string(kMaxStatementWords) +
+                                            " words (a ';' is missing?)");
+        }
         if (tokenCount_ == tokens_.size()) {
             tokens_.emplace_back();
         }

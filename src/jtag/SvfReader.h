@@ -69,6 +69,8 @@ class SvfReader {
     static constexpr std::size_t kMaxScanBits = std::size_t{1} << 28;
     // Comment lines kept for the information box.
     static constexpr std::size_t kMaxComments = 20;
+    // Words and hex strings in one statement (a STATE path is the longest legitimate one).
+    static constexpr std::size_t kMaxStatementWords = 4096;
     // The longest wait: XSVF's 32-bit count of microseconds (about 71 minutes at 1 MHz).
     static constexpr std::uint64_t kMaxWaitClocks = 0xFFFFFFFFU;
 

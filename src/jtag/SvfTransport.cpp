@@ -96,7 +96,6 @@ void showSummary(LogSink* log, const SvfFileSummary& summary) {
 int playLong(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink* log,
              const StopFlag* stop, std::string& message) {
     BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.setConsole(nullptr);
     link.sendStartCode();
     XsvfLinkPins pins(link);
     SvfPinPlayer player(pins, log, stop);
@@ -132,7 +131,6 @@ int playLong(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink*
 int playShort(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink* log,
               const StopFlag* stop, std::string& message) {
     BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.setConsole(nullptr);
     link.sendStartCode();
     XsvfStream stream(file);
     int result = svf::kStreamAborted;

@@ -309,6 +309,15 @@ TEST(SvfReader, ErrorsNameTheLine) {
     }
 }
 
+TEST(SvfReader, AStatementThatNeverEndsIsRefusedBeforeItFillsMemory) {
+    std::string text = "STATE IDLE;\nSTATE";
+    for (int i = 0; i < 5000; ++i) {
+        text += " IDLE";
+    }
+    text += ";\n";
+    EXPECT_EQ(readAll(text).error, "line 2: a statement of more than 4096 words (a ';' is missing?)");
+}
+
 TEST(SvfReader, EndStatesFollowEndirAndEnddr) {
     const auto s = scans("ENDIR IRPAUSE; ENDDR DRPAUSE; SIR 2 TDI (1); SDR 2 TDI (1);"
                          "ENDDR RESET; SDR 2 TDI (1);");

@@ -113,7 +113,7 @@ TEST_P(SvfRealFile, LongShortAndTheConvertedXsvfGiveTheChainTheSameScansAndPass)
     ASSERT_TRUE(convertSvfToXsvf(path_, xsvf.string(), message)) << message;
     {
         sim::SimDirectPort port(*xsvfBoard.board);
-        EXPECT_EQ(runXsvfJob(&port, xsvf.string(), job::kLongBuffer, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(runXsvfJob(&port, xsvf.string(), job::kLongBuffer, nullptr, nullptr), 0);
     }
     std::filesystem::remove(xsvf);
 
