@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "jobs/CommandExecute.h"
+#include "jobs/PortCommands.h"
 
 namespace fennick {
 
@@ -57,7 +58,15 @@ void DownloadJob::startJob() {
 }
 
 bool DownloadJob::openPort(const std::string& portName) {
-    return port_.open(portName);
+    if (port_.open(portName)) {
+        return true;
+    }
+    // The reason stands above the general port error, which stays the job's last word.
+    const std::string why = portFailureLine(port_, portName);
+    if (!why.empty()) {
+        log_.writeLog(why, true);
+    }
+    return false;
 }
 
 void DownloadJob::closePort() {
@@ -80,6 +89,20 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
         log_.writeLog("ERROR:" + std::to_string(kFileMissingResult), true);
         return JobResult::with(JobResult::Outcome::FileRefused, kFileMissingResult,
                                "file not found");
+    }
+
+    // A file that would put wrong data on the board is refused before the port is opened.
+    if (row->checkFile) {
+        const std::string problem = row->checkFile(request.fileName, stop_);
+        if (!problem.empty()) {
+            log_.writeLog("File refused: " + problem, true);
+            log_.writeLog("ERROR:" + std::to_string(kFileRefusedResult), true);
+            return JobResult::with(JobResult::Outcome::FileRefused, kFileRefusedResult, problem);
+        }
+        if (fennick::stopRequested(stop_)) {
+            return JobResult::with(JobResult::Outcome::Stopped, 0,
+                                   "stopped before the port opened");
+        }
     }
 
     if (!openPort(request.portName)) {

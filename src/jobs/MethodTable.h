@@ -48,6 +48,10 @@ struct EngineCall {
 // Runs one job on the calling thread and says how it ended.
 using EngineEntry = std::function<JobResult(const EngineCall&)>;
 
+// Looks at a download's file before the port is opened: why it must not be sent, or an
+// empty text. May stop early when the stop flag is set.
+using FileCheck = std::function<std::string(const std::string& fileName, const StopFlag* stop)>;
+
 inline constexpr int kConnectorPins = 10;
 
 // The window's page of a method: its panel and control names, caption, option row and
@@ -98,9 +102,16 @@ struct MethodRow {
 
     MethodPageText page;
 
+    // Extensions the method also reads (as raw images) without claiming them: a method is
+    // never inferred from such a file alone, since another method claims it too.
+    std::vector<std::string> alsoReads{};
+
     // What a stopped download leaves behind, for its verdict ("flash partly written:
     // erase or program again"); null: the job did not finish, run it again.
     const char* leftWhenStopped = nullptr;
+
+    // The check of a download's file before the port opens; empty: none.
+    FileCheck checkFile = nullptr;
 };
 
 // A vendor page of the window: its title and the names of its panel and method notebook.
@@ -132,6 +143,13 @@ int methodIndex(MethodId id);
 // The job codes of a method's download and erase-only job (0 when it does not erase).
 int jobCode(MethodId id);
 int eraseJobCode(MethodId id);
+
+// The methods that read a file with this name's extension (lower-cased), claimed or also
+// read: exactly one means the method follows from the file; none or several mean it must
+// be given.
+std::vector<const MethodRow*> methodsReadingFile(const std::string& fileName);
+// The file name's extension, lower case with its ".", or empty.
+std::string fileExtension(const std::string& fileName);
 
 // The vendor pages in the order of their first method in the table.
 std::vector<VendorPage> vendorPages();
