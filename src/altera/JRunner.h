@@ -67,6 +67,8 @@ class JRunner : public WriterBase {
     ChainDescription& chainDescription() { return chain_; }
     JtagTap& tap() { return tap_; }
     BitBangLink& link() { return link_; }
+    // Why the last run's link gave up (None when it did not).
+    LinkFailure linkFailure() const { return link_.failure(); }
     int deviceCount() const { return chain_.deviceCount(); }
     std::int32_t familyIndex() const { return chain_.familyIndex(); }
 

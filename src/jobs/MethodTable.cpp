@@ -90,11 +90,23 @@ JobResult eraseResult(int code, int romType) {
     return result;
 }
 
+// A bit-bang job whose link failed has failed, whatever its code says: the board did not
+// get what the file holds.
+void failOnLink(JobResult& result, LinkFailure failure) {
+    if (failure != LinkFailure::None) {
+        result.outcome = JobResult::Outcome::Failed;
+        result.reason = linkFailureReason(failure);
+        result.done.clear();
+    }
+}
+
 JobResult runXsvf(const EngineCall& call) {
     // The player's end-of-run console lines are not shown: standard output carries the
     // information box on the command line, and the window has no console.
+    LinkFailure failure = LinkFailure::None;
     JobResult result = JobResult::fromCode(
-        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, nullptr));
+        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, nullptr, &failure));
+    failOnLink(result, failure);
     if (result.succeeded()) {
         result.done =
             call.mode == kLongBuffer ? "XSVF file played" : "XSVF file played by the adapter";
@@ -144,6 +156,7 @@ JobResult runJtagConfiguration(const EngineCall& call) {
             result.done = std::to_string(configured) + (configured == 1 ? " device" : " devices") +
                           " configured";
         }
+        failOnLink(result, w.linkFailure());
         return result;
     });
 }
@@ -189,6 +202,7 @@ JobResult runVme(const EngineCall& call) {
     } else {
         result.outcome = JobResult::Outcome::Failed;
     }
+    failOnLink(result, engine->linkFailure());
     return result;
 }
 

@@ -38,8 +38,8 @@ int BulkExchange::awaitReply(std::uint8_t commandLetter, int maxTries, int delay
             if (log_ != nullptr) {
                 log_->showProgress(attempts, 100);
             }
-            if (port_ != nullptr) {
-                port_->pause(delayMs);
+            if (port_ != nullptr && !port_->pauseUnlessStopped(delayMs, stop)) {
+                return exchange::kEarlyFinalOrStop;
             }
             continue;
         }

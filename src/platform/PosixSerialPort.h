@@ -22,6 +22,8 @@ class PosixSerialPort : public SerialPort {
 
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
+    void discardQueued() override;
+    bool hungUp() const override { return hungUp_; }
 
     // The device path of the open port, empty when closed.
     const std::string& devicePath() const { return path_; }
@@ -30,6 +32,7 @@ class PosixSerialPort : public SerialPort {
     void closeWithoutPulse();
 
     int fd_ = -1;
+    bool hungUp_ = false;
     std::string path_;
 };
 

@@ -62,7 +62,7 @@ int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, L
             ++reads;
             if (got < kReplyLength) {
                 // A partial reply cannot be trusted any more than a missing one.
-                if (reads > kMaxSilentReads) {
+                if (reads > kMaxSilentReads || stopRequested(stop)) {
                     return xsvf::kStreamAborted;
                 }
                 port->pause(kSilentReadPauseMs);
@@ -118,7 +118,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, std::FILE* console) {
+               const StopFlag* stop, std::FILE* console, LinkFailure* failure) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -128,6 +128,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
 
     BitBangLink link(port, log, BitBangVariant::xsvf());
     link.setConsole(console);
+    link.setStopFlag(stop);
     link.sendStartCode();
 
     int result = xsvf::kFileNotOpened;
@@ -152,6 +153,9 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
 
     if (!stopRequested(stop)) {
         link.sendEndCode();
+    }
+    if (failure != nullptr) {
+        *failure = link.failure();
     }
     return result;
 }
