@@ -48,6 +48,7 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
     // and nothing of an earlier description may carry over.
     tap_.setState(jtag::TapState::Reset);
     outcomes_.clear();
+    refusal_.clear();
     link_.clearFailure();
     link_.setStopFlag(stop);
     if (chain_.describeChain(descriptionName) != 0) {
@@ -110,6 +111,10 @@ int JRunner::configureDevice(int device, const std::string& descriptionName, con
             const std::string& shown = where.found.empty() ? where.joined : where.found;
             logLine(formatText("Error: Could not open programming file #%d: \"%s\"", device,
                                shown.c_str()));
+            if (!where.refusal.empty()) {
+                refusal_ = where.refusal;
+                logLine("Error: " + where.refusal);
+            }
             return -1;
         }
         infoLine(formatText("Info: Programming file #%d: \"%s\" opened...", device,

@@ -74,6 +74,9 @@ std::string byteCount(std::int64_t bytes) {
 // The result of a writer's download: its code, and what it sent where.
 JobResult writerResult(int code, const WriterBase& writer, const std::string& where) {
     JobResult result = JobResult::fromCode(code);
+    if (code == readstatus::kTruncated) {
+        result.outcome = JobResult::Outcome::FileRefused;
+    }
     if (result.succeeded()) {
         const std::int32_t length = std::max<std::int32_t>(writer.dataLength(), 0);
         result.bytes = static_cast<std::uint64_t>(length);
@@ -155,6 +158,10 @@ JobResult runJtagConfiguration(const EngineCall& call) {
         } else if (result.succeeded()) {
             result.done = std::to_string(configured) + (configured == 1 ? " device" : " devices") +
                           " configured";
+        }
+        if (!w.fileRefusal().empty()) {
+            result.outcome = JobResult::Outcome::FileRefused;
+            result.reason = w.fileRefusal();
         }
         failOnLink(result, w.linkFailure());
         return result;

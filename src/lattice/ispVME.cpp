@@ -63,10 +63,11 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
     stop_ = stop;
     link_.setStopFlag(stop);
     link_.clearFailure();
-    link_.sendStartCode();
+    // The box is cleared first, so that a start frame nobody answers leaves its message.
     if (log_ != nullptr) {
         log_->clearInfo();
     }
+    link_.sendStartCode();
     if (port_ != nullptr && !link_.failed()) {
         (void)port_->pauseUnlessStopped(kPauseAfterClearMs, stop_);
     }

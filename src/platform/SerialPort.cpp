@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/Sleep.h"
 
@@ -11,6 +12,15 @@ void SerialPort::pause(int milliseconds) {
 }
 
 bool SerialPort::pauseUnlessStopped(long long milliseconds, const StopFlag* stop) {
+    if (stop == nullptr) {
+        // Nothing to watch: one pause, as long as asked.
+        while (milliseconds > 0) {
+            const int part = static_cast<int>(std::min<long long>(milliseconds, INT_MAX));
+            pause(part);
+            milliseconds -= part;
+        }
+        return true;
+    }
     while (milliseconds > 0) {
         if (stopRequested(stop)) {
             return false;

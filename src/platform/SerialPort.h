@@ -47,7 +47,10 @@ class SerialPort {
 
     // Waits `milliseconds` through pause() in slices short enough that a stop request is
     // seen within kStopSliceMs; answers false (at once) when the job was asked to stop.
-    bool pauseUnlessStopped(long long milliseconds, const StopFlag* stop);
+    // Without a stop flag the wait is one pause.
+    // A port in virtual time may take the whole wait at once (no thread can stop it
+    // meanwhile), as long as it answers false when the stop was already requested.
+    virtual bool pauseUnlessStopped(long long milliseconds, const StopFlag* stop);
     static constexpr int kStopSliceMs = 10;
 
     // Total read time-out for a read of `count` bytes: 100 ms plus 10 ms per byte.

@@ -308,6 +308,9 @@ int XsvfPlayer::shiftWithCompare(TapState startState, std::int32_t bitCount, boo
         }
         gotoTapState(startState);
         shiftBits(bitCount, leaving, capture);
+        if (interrupted()) {
+            return kSuccess;  // TDO was not read to the end: nothing to compare
+        }
         const bool mismatch = compare && !tdoMatches(useMask);
         if (leaving) {
             // The last bit went out with TMS high: the TAP is in the shift state's Exit1.

@@ -154,6 +154,9 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     if (!stopRequested(stop)) {
         link.sendEndCode();
     }
+    if (link.failed() && result == xsvf::kSuccess) {
+        result = xsvf::kErrorUnknown;  // what the board got is not what the file holds
+    }
     if (failure != nullptr) {
         *failure = link.failure();
     }
