@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto runner = std::make_unique<fennick::JRunner>();
     runner->setPort(&port);
     runner->setLog(&log);
-    runner->link().setConsole(nullptr);
     (void)runner->runConfiguration(description, &stop);
     return 0;
 }

@@ -87,6 +87,20 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
                                "file not found");
     }
 
+    // A file that would put wrong data on the board is refused before the port is opened.
+    if (row->checkFile) {
+        const std::string problem = row->checkFile(request.fileName, stop_);
+        if (!problem.empty()) {
+            log_.writeLog("File refused: " + problem, true);
+            log_.writeLog("ERROR:" + std::to_string(kFileRefusedResult), true);
+            return JobResult::with(JobResult::Outcome::FileRefused, kFileRefusedResult, problem);
+        }
+        if (fennick::stopRequested(stop_)) {
+            return JobResult::with(JobResult::Outcome::Stopped, 0,
+                                   "stopped before the port opened");
+        }
+    }
+
     if (!openPort(request.portName)) {
         log_.writeLog(kComPortError, true);
         if (policy == PortErrorPolicy::EndRun) {

@@ -72,6 +72,8 @@ class DownloadJob {
     // The result given for a file that is missing and for a port that did not open.
     static constexpr int kFileMissingResult = -1;
     static constexpr int kPortErrorResult = -1;
+    // A file refused by its method's check before the port opened.
+    static constexpr int kFileRefusedResult = -1;
 
   private:
     bool openPort(const std::string& portName);

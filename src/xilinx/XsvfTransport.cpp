@@ -118,7 +118,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, std::FILE* console, LinkFailure* failure) {
+               const StopFlag* stop, LinkFailure* failure) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -127,7 +127,6 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     }
 
     BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.setConsole(console);
     link.setStopFlag(stop);
     link.sendStartCode();
 
@@ -142,7 +141,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
             link.appendCommand(pin::kTmsHigh);
             XsvfLinkPins pins(link);
             XsvfFileSource source(file.get(), fileSize, log);
-            result = playXsvf(pins, source, stop, console);
+            result = playXsvf(pins, source, stop, log);
         } else if (port != nullptr) {
             result = streamToAdapter(port, file.get(), fileSize, log, stop);
         } else {

@@ -25,8 +25,8 @@ inline constexpr int kStreamAborted = -3;  // short buffer: stopped, adapter sil
 //
 // `log` (may be null) receives the link's time-out lines in the information box and the
 // progress on the gauge. `stop` (may be null) is seen inside every command and wait (long
-// buffer) or at every read and piece (short buffer). The player's end-of-run lines and TDO time-outs go to
-// `console` (null keeps quiet).
+// buffer) or at every read and piece (short buffer). The player's end-of-run lines and TDO
+// time-outs go to `log` as console lines.
 //
 // Result: 0 success (or stopped, long buffer); 1 the file cannot be opened; 2-6 the
 // player's error code (long buffer); 0-255 the adapter's status (short buffer); -3 the
@@ -34,7 +34,6 @@ inline constexpr int kStreamAborted = -3;  // short buffer: stopped, adapter sil
 // answer ends the run (1, unless the player had already failed) and is told in `failure`
 // (may be null); the short buffer keeps its own codes and leaves it None.
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, std::FILE* console = stdout,
-               LinkFailure* failure = nullptr);
+               const StopFlag* stop, LinkFailure* failure = nullptr);
 
 }  // namespace fennick

@@ -14,16 +14,6 @@ namespace {
 using test::TestPort;
 using Bytes = TestPort::Bytes;
 
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        out.push_back(static_cast<char>(c));
-    }
-    return out;
-}
-
 struct LinkFixture : ::testing::Test {
     TestPort port;
     RecordingSink sink;
@@ -145,10 +135,7 @@ TEST_F(LinkFixture, TheFirstUnansweredFrameEndsTheTrafficWithOneMessage) {
     for (const Case& c : cases) {
         TestPort silent;  // open, but nothing ever answers
         RecordingSink log;
-        std::FILE* console = std::tmpfile();
-        ASSERT_NE(console, nullptr);
         BitBangLink link(&silent, &log, c.variant);
-        link.setConsole(console);
         link.appendCommand(pin::kTmsHigh);
         link.sendFrame();
         EXPECT_EQ(link.failure(), LinkFailure::NoReply) << c.name;
@@ -162,9 +149,8 @@ TEST_F(LinkFixture, TheFirstUnansweredFrameEndsTheTrafficWithOneMessage) {
         EXPECT_EQ(silent.writes().size(), 1u) << c.name << ": frames after the failure";
         EXPECT_EQ(silent.readCalls(), 1) << c.name;
         EXPECT_EQ(log.allInfoText(), c.info) << c.name;
-        EXPECT_EQ(readAll(console), "") << c.name;
+        EXPECT_EQ(log.consoleText(), "") << c.name;
         EXPECT_EQ(silent.virtualTimeMs(), SerialPort::readTimeoutMs(3)) << c.name;
-        std::fclose(console);
     }
 }
 
@@ -191,19 +177,15 @@ TEST_F(LinkFixture, HowTheLinkFailsDecidesTheReason) {
     for (const Case& c : cases) {
         TestPort p;
         RecordingSink log;
-        std::FILE* console = std::tmpfile();
-        ASSERT_NE(console, nullptr);
         c.breakPort(p);
         BitBangLink link(&p, &log, BitBangVariant::altera());
-        link.setConsole(console);
         EXPECT_EQ(link.failure(), LinkFailure::None);
         EXPECT_EQ(link.readTDOBit(), 1) << c.name;
         EXPECT_EQ(link.failure(), c.failure) << c.name;
         EXPECT_EQ(linkFailureReason(link.failure()), c.reason) << c.name;
         EXPECT_EQ(link.sampleTimeouts(), c.sample ? 1u : 0u) << c.name;
         EXPECT_EQ(link.frameTimeouts(), c.sample ? 0u : 1u) << c.name;
-        EXPECT_EQ(readAll(console), c.console) << c.name;
-        std::fclose(console);
+        EXPECT_EQ(log.consoleText(), c.console) << c.name;
     }
 }
 
@@ -225,14 +207,11 @@ TEST_F(LinkFixture, AStopHaltsTheEnginesLoopsButTheLinkStillSends) {
 
 TEST_F(LinkFixture, ShortReplyIsATimeoutNotGarbage) {
     BitBangLink link(&port, &sink, BitBangVariant::altera());
-    std::FILE* console = std::tmpfile();
-    link.setConsole(console);
     port.queueReply({0, 0, 0});  // frame reply
     port.queueReply({0, 0});     // sample reply two bytes short
     EXPECT_EQ(link.readTDOBit(), 1);
     EXPECT_EQ(link.sampleTimeouts(), 1u);
     EXPECT_EQ(link.frameTimeouts(), 0u);
-    std::fclose(console);
 }
 
 TEST_F(LinkFixture, ClosedPortAnswersAtOnce) {
