@@ -61,7 +61,9 @@ findings="$root/build-fuzz/findings"
 mkdir -p "$findings"
 
 # copy_seeds DIR MAXBYTES FILE...: copies the files that exist, cutting each to MAXBYTES
-# (a cut file is a good seed too: the readers must refuse it).
+# (a cut file is a good seed too: the readers must refuse it). Inputs stay at 64 KiB or
+# less: every format's structure shows in its first kilobytes, and large inputs cost
+# executions, not coverage.
 copy_seeds() {
     local dir=$1 max=$2
     shift 2
@@ -78,19 +80,19 @@ make_corpus() {
     shopt -s nullglob
     case $t in
     intel_hex)
-        copy_seeds "$dir" 1048576 examples/*.mcs ${realdata:+"$realdata"/hex/* "$realdata"/mcs/*.mcs} ;;
+        copy_seeds "$dir" 65536 examples/*.mcs ${realdata:+"$realdata"/hex/* "$realdata"/mcs/*.mcs} ;;
     pof)
-        copy_seeds "$dir" 1048576 examples/*.pof ${realdata:+"$realdata"/pof/*} ;;
+        copy_seeds "$dir" 65536 examples/*.pof ${realdata:+"$realdata"/pof/*} ;;
     bitstream)
-        copy_seeds "$dir" 1048576 examples/*.bit ${realdata:+"$realdata"/bit/*} ;;
+        copy_seeds "$dir" 65536 examples/*.bit ${realdata:+"$realdata"/bit/*} ;;
     raw)
         copy_seeds "$dir" 65536 examples/*.rbf examples/*.rpd ${realdata:+"$realdata"/rbf/* "$realdata"/rpd/*} ;;
     xsvf)
-        copy_seeds "$dir" 262144 examples/*.xsvf ${realdata:+"$realdata"/xsvf/*} ;;
+        copy_seeds "$dir" 65536 examples/*.xsvf ${realdata:+"$realdata"/xsvf/*} ;;
     vme)
-        copy_seeds "$dir" 262144 examples/*.vme ${realdata:+"$realdata"/vme/*} ;;
+        copy_seeds "$dir" 65536 examples/*.vme ${realdata:+"$realdata"/vme/*} ;;
     svf)
-        copy_seeds "$dir" 262144 ${realdata:+"$realdata"/svf/*} ;;
+        copy_seeds "$dir" 65536 ${realdata:+"$realdata"/svf/*} ;;
     jrunner)
         # The description, a NUL byte, then the programming file's first bytes.
         mkdir -p "$dir"
@@ -120,7 +122,7 @@ for t in "${targets[@]}"; do
     log="$work/$t.log"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "build-fuzz/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -timeout=1 \
-        -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 \
+        -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$findings/$t-" "$corpus" "${keep[@]}" >"$log" 2>&1; then
         status=1
         echo "fuzz_$t FOUND SOMETHING (input saved under $findings):"

@@ -451,6 +451,21 @@ TEST_F(RunFixture, AnAdapterThatFallsSilentMidRunEndsItWithNoFurtherFrame) {
     }
 }
 
+TEST_F(RunFixture, AProgrammingFileLargerThanAnyConfigurationIsRefusedUnsent) {
+    // A description naming a file of gigabytes would stream it bit by bit for hours.
+    const std::string cdf = description(entry("Cfg", "EP2C35F672", "huge.rbf"));
+    const std::string huge = programmingFile("huge.rbf", {});
+    std::filesystem::resize_file(huge, 3ULL * 1024 * 1024 * 1024);  // sparse
+    sim::JtagChain chain = test::chainOf({test::alteraDevice(0x020B40DD, 483, 296)});
+    port.setResponder(test::chainResponder(chain));
+    EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
+    EXPECT_NE(runner->fileRefusal().find(huge + " has 3221225472 bytes"), std::string::npos)
+        << runner->fileRefusal();
+    EXPECT_NE(sink.logText().find("Error: " + runner->fileRefusal()), std::string::npos);
+    EXPECT_TRUE(sessions(chain, 0).empty());  // not one configuration bit went out
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
+}
+
 TEST_F(RunFixture, AMissingProgrammingFileEndsTheRunWithoutEndCode) {
     const std::string cdf =
         description(entry("Cfg", "EP2C35F672", "top.rbf") + entry("Cfg", "EP2C35F672", "nope.rbf"));
