@@ -27,6 +27,10 @@ if [[ -z "$cxx" ]]; then
 fi
 
 seconds=${FUZZ_SECONDS:-20}
+# An input that takes longer than this is a finding. One second is the bar; the smoke run
+# of scripts/test.sh allows more, because a CI machine shared with other builds can starve
+# a process of its CPU for a second without any input being slow.
+timeout=${FUZZ_TIMEOUT:-1}
 all_targets=(intel_hex pof bitstream raw xsvf vme jrunner)
 if [[ -f src/jtag/SvfReader.h && -f fuzz/fuzz_svf.cpp ]]; then
     all_targets+=(svf)
@@ -121,7 +125,7 @@ for t in "${targets[@]}"; do
     echo "== fuzz_$t: ${seconds} s, $(ls "$corpus" | wc -l) seeds =="
     log="$work/$t.log"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "build-fuzz/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -timeout=1 \
+        "build-fuzz/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -timeout="$timeout" \
         -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$findings/$t-" "$corpus" "${keep[@]}" >"$log" 2>&1; then
         status=1
