@@ -256,7 +256,7 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
     // stopped job's last frame reaches the pty whether or not anyone reads it.
     sim::BoardOptions options;
     options.eraseScale = 0.0;
-    options.latencyMicros = 20000;  // the reply comes after the job has stopped
+    options.latencyMicros = 2000;  // the reply comes after the job has stopped
     std::string error;
     std::unique_ptr<sim::SimBoard> board = sim::SimBoard::create(options, error);
     ASSERT_NE(board, nullptr) << error;
