@@ -30,6 +30,7 @@ class AdapterPort : public SerialPort {
     void pause(int milliseconds) override;
     void discardQueued() override;
     bool hungUp() const override;
+    std::string openFailure() const override;
 
     // The port object in use (the device port or the virtual one), for diagnostics.
     SerialPort* active() { return active_; }
@@ -38,6 +39,7 @@ class AdapterPort : public SerialPort {
     PosixSerialPort device_;
     std::unique_ptr<SerialPort> virtual_;
     SerialPort* active_ = &device_;
+    std::string virtualFailure_;
 };
 
 }  // namespace fennick

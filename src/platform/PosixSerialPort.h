@@ -25,15 +25,22 @@ class PosixSerialPort : public SerialPort {
     void discardQueued() override;
     bool hungUp() const override { return hungUp_; }
 
+    std::string openFailure() const override { return openFailure_; }
+
+    // The user's words for an errno value of a failed open.
+    static std::string describeOpenError(int error);
+
     // The device path of the open port, empty when closed.
     const std::string& devicePath() const { return path_; }
 
   private:
     void closeWithoutPulse();
+    bool fail(int fd, int error);
 
     int fd_ = -1;
     bool hungUp_ = false;
     std::string path_;
+    std::string openFailure_;
 };
 
 }  // namespace fennick

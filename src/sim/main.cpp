@@ -15,6 +15,10 @@
 #include "sim/PtyServer.h"
 #include "sim/SimBoard.h"
 
+#ifndef FENNICK_VERSION
+#define FENNICK_VERSION "unknown"
+#endif
+
 namespace {
 
 fennick::sim::PtyServer* gServer = nullptr;
@@ -41,7 +45,8 @@ void usage(std::FILE* out) {
                  "  --fail CODE         end every download with failure status CODE (1-255)\n"
                  "  --silent            read everything, answer nothing\n"
                  "  --vanish-after N    close the pty after N messages (an unplugged adapter)\n"
-                 "  --help              this text\n",
+                 "  --help              this text\n"
+                 "  --version           the program's version\n",
                  fennick::sim::BoardOptions::kDefaultChain,
                  fennick::sim::SimBoard::describeChainSyntax().c_str());
 }
@@ -72,6 +77,9 @@ int main(int argc, char** argv) {
         double real = 0;
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            return 0;
+        } else if (arg == "--version" || arg == "-V") {
+            std::printf("fennick-sim %s\n", FENNICK_VERSION);
             return 0;
         } else if (arg == "--silent") {
             options.silent = true;
