@@ -33,3 +33,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan
+
+echo "== fuzz targets: a short run of each (clang's libFuzzer, ASan + UBSan) =="
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-5} scripts/fuzz.sh

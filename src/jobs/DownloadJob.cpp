@@ -71,6 +71,11 @@ bool DownloadJob::openPort(const std::string& portName) {
 
 void DownloadJob::closePort() {
     if (port_.isOpen()) {
+        // A stopped job may leave a reply to its last frame on the way; it must not be
+        // read by the next job.
+        if (stopRequested()) {
+            port_.discardQueued();
+        }
         port_.close();
     }
 }

@@ -114,6 +114,9 @@ JobResult runWriter(const EngineCall& call, Call entry) {
 // The result of a writer's download: its code, and what it sent where.
 JobResult writerResult(int code, const WriterBase& writer, const std::string& where) {
     JobResult result = JobResult::fromCode(code);
+    if (code == readstatus::kTruncated) {
+        result.outcome = JobResult::Outcome::FileRefused;
+    }
     if (result.succeeded()) {
         const std::int32_t length = std::max<std::int32_t>(writer.dataLength(), 0);
         result.bytes = static_cast<std::uint64_t>(length);
@@ -130,9 +133,21 @@ JobResult eraseResult(int code, int romType) {
     return result;
 }
 
+// A bit-bang job whose link failed has failed, whatever its code says: the board did not
+// get what the file holds.
+void failOnLink(JobResult& result, LinkFailure failure) {
+    if (failure != LinkFailure::None) {
+        result.outcome = JobResult::Outcome::Failed;
+        result.reason = linkFailureReason(failure);
+        result.done.clear();
+    }
+}
+
 JobResult runXsvf(const EngineCall& call) {
-    JobResult result =
-        JobResult::fromCode(runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop));
+    LinkFailure failure = LinkFailure::None;
+    JobResult result = JobResult::fromCode(
+        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, &failure));
+    failOnLink(result, failure);
     if (result.succeeded()) {
         result.done =
             call.mode == kLongBuffer ? "XSVF file played" : "XSVF file played by the adapter";
@@ -182,6 +197,11 @@ JobResult runJtagConfiguration(const EngineCall& call) {
             result.done = std::to_string(configured) + (configured == 1 ? " device" : " devices") +
                           " configured";
         }
+        if (!w.fileRefusal().empty()) {
+            result.outcome = JobResult::Outcome::FileRefused;
+            result.reason = w.fileRefusal();
+        }
+        failOnLink(result, w.linkFailure());
         return result;
     });
 }
@@ -227,6 +247,7 @@ JobResult runVme(const EngineCall& call) {
     } else {
         result.outcome = JobResult::Outcome::Failed;
     }
+    failOnLink(result, engine->linkFailure());
     return result;
 }
 

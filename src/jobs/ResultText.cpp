@@ -24,7 +24,9 @@ constexpr Sentence kWriterCodes[] = {
     {-5, "the adapter stopped answering"},
     {-6, "the adapter acknowledged another frame after the last one instead of a status"},
     {-7, "the adapter reported an early end (or the job was stopped during a wait)"},
+    {-8, "the file is shorter than its own length field says: it was cut short"},
     {-9, "the adapter's port accepted no data"},
+    {-10, "the job was stopped while the file was being read"},
 };
 
 // XSVF: the player's results (played here or on the adapter) and the stream's end.

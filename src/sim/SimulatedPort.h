@@ -27,6 +27,8 @@ class SimulatedPort : public SerialPort {
     bool isOpen() const override { return port_.isOpen(); }
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
+    void discardQueued() override { port_.discardQueued(); }
+    bool hungUp() const override { return port_.hungUp(); }
 
     const std::string& lastError() const { return error_; }
 

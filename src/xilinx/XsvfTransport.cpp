@@ -63,7 +63,7 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
             ++reads;
             if (got < kReplyLength) {
                 // A partial reply cannot be trusted any more than a missing one.
-                if (reads > kMaxSilentReads) {
+                if (reads > kMaxSilentReads || stopRequested(stop)) {
                     return xsvf::kStreamAborted;
                 }
                 port->pause(kSilentReadPauseMs);
@@ -120,7 +120,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop) {
+               const StopFlag* stop, LinkFailure* failure) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -129,6 +129,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     }
 
     BitBangLink link(port, log, BitBangVariant::xsvf());
+    link.setStopFlag(stop);
     link.sendStartCode();
 
     int result = xsvf::kFileNotOpened;
@@ -165,6 +166,12 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
 
     if (!stopRequested(stop)) {
         link.sendEndCode();
+    }
+    if (link.failed() && result == xsvf::kSuccess) {
+        result = xsvf::kErrorUnknown;  // what the board got is not what the file holds
+    }
+    if (failure != nullptr) {
+        *failure = link.failure();
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "link/BitBangLink.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -38,14 +39,16 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
 // other mode is taken as the short buffer, the page's default.
 //
 // `log` (may be null) receives the link's time-out lines in the information box and the
-// progress on the gauge. `stop` (may be null) is polled between commands (long buffer) or
-// after each piece (short buffer). The player's end-of-run lines and TDO time-outs go to
-// `log` as console lines.
+// progress on the gauge. `stop` (may be null) is seen inside every command and wait (long
+// buffer) or at every read and piece (short buffer). The player's end-of-run lines and TDO
+// time-outs go to `log` as console lines.
 //
 // Result: 0 success (or stopped, long buffer); 1 the file cannot be opened; 2-6 the
 // player's error code (long buffer); 0-255 the adapter's status (short buffer); -3 the
-// short-buffer stream ended early.
+// short-buffer stream ended early. In the long buffer, the first frame the adapter does not
+// answer ends the run (1, unless the player had already failed) and is told in `failure`
+// (may be null); the short buffer keeps its own codes and leaves it None.
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop);
+               const StopFlag* stop, LinkFailure* failure = nullptr);
 
 }  // namespace fennick
