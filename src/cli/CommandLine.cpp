@@ -7,6 +7,7 @@
 
 #include "jobs/MethodTable.h"
 #include "link/RomTypes.h"
+#include "platform/PortNames.h"
 
 namespace fennick::cli {
 
@@ -82,6 +83,25 @@ bool isFlag(const std::string& option) {
            option == "-h" || option == "--version";
 }
 
+// Why a list of several ports cannot make a gang, if it cannot: one adapter named twice
+// (two jobs would fight over it; "ttyACM0" and "/dev/ttyACM0" are one device), or
+// "auto-all" beside other ports.
+std::optional<std::string> gangPortProblem(const std::vector<std::string>& ports) {
+    std::vector<std::string> devices;
+    for (const std::string& port : ports) {
+        if (port == kAllAdapters && ports.size() > 1) {
+            return "--port " + std::string(kAllAdapters) +
+                   " takes every adapter: give no other --port";
+        }
+        const std::string device = devicePathForPort(port);
+        if (std::find(devices.begin(), devices.end(), device) != devices.end()) {
+            return "port " + port + " given twice";
+        }
+        devices.push_back(device);
+    }
+    return std::nullopt;
+}
+
 ParseResult fail(std::string message) {
     ParseResult result;
     result.error = std::move(message);
@@ -91,7 +111,8 @@ ParseResult fail(std::string message) {
 }  // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
-    std::optional<std::string> port, method, mode, rom, checkName;
+    std::optional<std::string> method, mode, rom, checkName;
+    std::vector<std::string> ports;  // --port may be given once per adapter of a gang
     bool erase = false, listPorts = false, help = false, version = false;
     std::vector<std::string> files;
 
@@ -133,11 +154,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             }
             value = args[++i];
         }
-        std::optional<std::string>& slot = option == "--port"     ? port
-                                           : option == "--method" ? method
-                                           : option == "--mode"   ? mode
-                                           : option == "--rom"    ? rom
-                                                                  : checkName;
+        if (option == "--port") {
+            ports.push_back(*value);
+            continue;
+        }
+        std::optional<std::string>& slot = option == "--method" ? method
+                                           : option == "--mode" ? mode
+                                           : option == "--rom"  ? rom
+                                                                : checkName;
         if (slot) {
             return fail("option " + option + " given twice");
         }
@@ -156,7 +180,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
-    const bool jobOptions = port || method || mode || rom || erase || !files.empty();
+    const bool jobOptions = !ports.empty() || method || mode || rom || erase || !files.empty();
     if (listPorts || checkName) {
         if (listPorts && checkName) {
             return fail("--list-ports and --check-port cannot be combined");
@@ -178,12 +202,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (row == nullptr) {
         return fail("unknown method '" + *method + "'");
     }
-    if (!port) {
+    if (ports.empty()) {
         return fail("missing --port");
+    }
+    if (ports.size() > 1 || ports.front() == kAllAdapters) {
+        if (const std::optional<std::string> problem = gangPortProblem(ports)) {
+            return fail(*problem);
+        }
+        request.gang = true;
     }
     request.methodName = row->cliName;
     request.method = row->id;
-    request.port = *port;
+    request.port = ports.front();
+    request.ports = ports;
     request.mode = jobModeValue(*row, row->defaultMode);
 
     if (mode) {
@@ -264,6 +295,10 @@ std::string helpText() {
         "  --port PORT        the adapter's port: a device path (/dev/ttyACM0), a name\n"
         "                     under /dev (ttyACM0), or SIM for the built-in simulated "
         "adapter\n"
+        "                     Several --port options (or --port auto-all: every USB\n"
+        "                     CDC-ACM adapter found) run the job on all of them at once,\n"
+        "                     each log line led by its port's name, and end with a\n"
+        "                     summary table; the exit status is 0 only if all succeeded\n"
         "  --method METHOD    one of the methods above\n";
     for (const MethodRow& row : methodTable()) {
         if (row.modes.empty()) {

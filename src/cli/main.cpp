@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/GangRun.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
@@ -74,6 +75,12 @@ int runJob(const CliRequest& request) {
 
     // Only a job has something to stop; a scan or a check simply ends at the signal.
     installStopHandlers();
+    if (request.gang) {
+        // Every adapter shares the one stop flag: Ctrl-C stops them all, and the summary
+        // says where each one was left.
+        const int status = fennick::cli::runGang(request, gStop);
+        return gInterrupted != 0 ? kExitInterrupted : status;
+    }
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     fennick::DownloadJob job(port, sink, &gStop);

@@ -35,6 +35,11 @@ struct EraseRequest {
 // the closed port and reports it in its own words); the command line ends the run.
 enum class PortErrorPolicy { ContinueJob, EndRun };
 
+// The file check of a download: for a regular file "<name> is exist.  " and
+// "File Size:[<size>]\n" (information box) and true; otherwise "<name> is not found.\n"
+// and false.
+bool checkProgrammingFile(const std::string& name, LogSink& log);
+
 // The worker's download and erase sequences, shared by the window's worker and the
 // command-line front end so the two cannot drift apart. One object per front end; it
 // borrows the front end's port and log sink. download() and erase() run on the calling
@@ -61,6 +66,10 @@ class DownloadJob {
 
     JobResult download(const DownloadRequest& request,
                        PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
+    // download() without the file check, for a caller that has checked the file once
+    // for several jobs (a gang of adapters) and written its lines itself.
+    JobResult downloadCheckedFile(const DownloadRequest& request,
+                                  PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
     JobResult erase(const EraseRequest& request,
                     PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
 
@@ -74,6 +83,7 @@ class DownloadJob {
     static constexpr int kPortErrorResult = -1;
 
   private:
+    JobResult download(const DownloadRequest& request, PortErrorPolicy policy, bool checkFile);
     bool openPort(const std::string& portName);
     void closePort();
     void startJob();
