@@ -190,6 +190,38 @@ std::string secondsText(double seconds) {
 
 }  // namespace
 
+JobResult gangResult(const GangReport& report) {
+    JobResult result;
+    std::string failed;
+    bool firstFailure = true;
+    for (const GangPortResult& port : report.ports) {
+        result.seconds = std::max(result.seconds, port.seconds);
+        result.bytes += port.result.bytes;
+        if (!port.result.succeeded()) {
+            failed += (failed.empty() ? "" : ", ") + port.port;
+            if (firstFailure) {
+                result.code = port.result.code;
+                firstFailure = false;
+            }
+        }
+    }
+    const std::string total = std::to_string(report.ports.size());
+    if (report.allSucceeded()) {
+        result.outcome = JobResult::Outcome::Succeeded;
+        result.done = total + " adapters succeeded";
+    } else if (report.anyStopped()) {
+        result.outcome = JobResult::Outcome::Stopped;
+    } else {
+        result.outcome =
+            report.fileRefused ? JobResult::Outcome::FileRefused : JobResult::Outcome::Failed;
+        result.reason = report.fileRefused
+                            ? std::string("file not found")
+                            : std::to_string(report.ports.size() - report.succeededCount()) +
+                                  " of " + total + " adapters failed (" + failed + ")";
+    }
+    return result;
+}
+
 std::vector<std::string> gangSummaryLines(const GangReport& report) {
     std::size_t portWidth = 4;
     std::size_t verdictWidth = 7;

@@ -111,6 +111,12 @@ class GangJob {
     std::function<void(std::size_t, const GangPortResult&)> finished_;
 };
 
+// The gang's outcome as one job result, for a front end that shows a single verdict (the
+// window): succeeded when every adapter did ("8 adapters succeeded", its bytes the sum,
+// its time the longest adapter's); stopped when any adapter was stopped; otherwise failed,
+// with the adapters that did not succeed named in the reason and the first one's code.
+JobResult gangResult(const GangReport& report);
+
 // The summary table of a gang, one line each: a heading, one row per adapter in the
 // order given (port, verdict, time, bytes), and a closing count:
 //   Port          Verdict                                        Time      Bytes
