@@ -113,7 +113,6 @@ void playOnInstantAdapter(benchmark::State& state, const std::vector<std::uint8_
     std::uint64_t frames = 0;
     for (auto _ : state) {
         BitBangLink link(&adapter, nullptr, BitBangVariant::xsvf());
-        link.setConsole(nullptr);
         XsvfLinkPins pins(link);
         XsvfMemorySource source(file);
         link.sendStartCode();

@@ -91,10 +91,8 @@ JobResult eraseResult(int code, int romType) {
 }
 
 JobResult runXsvf(const EngineCall& call) {
-    // The player's end-of-run console lines are not shown: standard output carries the
-    // information box on the command line, and the window has no console.
-    JobResult result = JobResult::fromCode(
-        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, nullptr));
+    JobResult result =
+        JobResult::fromCode(runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop));
     if (result.succeeded()) {
         result.done =
             call.mode == kLongBuffer ? "XSVF file played" : "XSVF file played by the adapter";

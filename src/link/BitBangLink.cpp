@@ -6,7 +6,7 @@ namespace fennick {
 
 BitBangVariant BitBangVariant::altera() {
     return {{"ERROR: send command timeout.", MessageTarget::InfoLine},
-            {"ERROR: readTDOBit timeout.", MessageTarget::Stdout},
+            {"ERROR: readTDOBit timeout.", MessageTarget::Console},
             1,
             true,
             true};
@@ -14,7 +14,7 @@ BitBangVariant BitBangVariant::altera() {
 
 BitBangVariant BitBangVariant::xsvf() {
     return {{"ERROR: read command timeout.\n", MessageTarget::InfoLine},
-            {"ERROR: readTDOBit timeout.", MessageTarget::Stdout},
+            {"ERROR: readTDOBit timeout.", MessageTarget::Console},
             0,
             false,
             false};
@@ -39,11 +39,9 @@ void BitBangLink::report(const LinkMessage& message) {
                 log_->writeInfo(message.text, message.target == MessageTarget::InfoLine);
             }
             break;
-        case MessageTarget::Stdout:
-            if (console_ != nullptr) {
-                std::fputs(message.text.c_str(), console_);
-                std::fputc('\n', console_);
-                std::fflush(console_);
+        case MessageTarget::Console:
+            if (log_ != nullptr) {
+                log_->writeConsole(message.text, ConsoleSource::Link);
             }
             break;
     }

@@ -36,7 +36,7 @@ inline constexpr std::uint8_t kSampleTdoMask = 0x04;  // bit 2 of the sample rep
 enum class MessageTarget {
     InfoLine,  // writeInfo(text, asLine = true)
     InfoText,  // writeInfo(text, asLine = false)
-    Stdout,    // the process's standard output, as a line (never shown by the window)
+    Console,   // LogSink::writeConsole, as a frame-layer line (never shown by the window)
 };
 
 struct LinkMessage {
@@ -76,8 +76,6 @@ class BitBangLink {
     void discardPending() { fill_ = kFrameHeaderSize; }
     int pendingCount() const { return fill_ - kFrameHeaderSize; }
 
-    // Where Stdout messages go (standard output unless a test redirects them).
-    void setConsole(std::FILE* console) { console_ = console; }
     void setLog(LogSink* log) { log_ = log; }
     void setPort(SerialPort* port) { port_ = port; }
 
@@ -92,7 +90,6 @@ class BitBangLink {
     SerialPort* port_;
     LogSink* log_;
     BitBangVariant variant_;
-    std::FILE* console_ = stdout;
     std::array<std::uint8_t, kFrameBufferSize> frame_{};
     int fill_ = kFrameHeaderSize;
     std::uint64_t framesSent_ = 0;

@@ -71,6 +71,16 @@ void ConsoleSink::writePlainLine(const std::string& text) {
     std::fflush(log_);
 }
 
+void ConsoleSink::writeConsole(const std::string& line, ConsoleSource /*source*/) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!consoleLines_) {
+        return;
+    }
+    std::fputs(line.c_str(), info_);
+    std::fputc('\n', info_);
+    std::fflush(info_);
+}
+
 void ConsoleSink::clearInfo() {
     // A terminal keeps what was printed; clearing the box has nothing to undo here.
 }

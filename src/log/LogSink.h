@@ -16,6 +16,14 @@ namespace fennick {
 // showProgress(done, total): position = range * done / total, truncated toward zero and
 //   computed without overflow; total 0 means "use the range", so the position is `done`.
 // clearInfo(): empties the information box.
+// writeConsole(line, source): a line that a player or the frame layer would print on a
+//   console (no stamp, no newline in `line`). The core never prints: front ends decide
+//   whether and where such lines are shown. The default drops them.
+enum class ConsoleSource {
+    Link,    // the frame layer's sample time-out lines
+    Player,  // the XSVF player's end-of-run lines
+};
+
 class LogSink {
   public:
     virtual ~LogSink() = default;
@@ -23,6 +31,10 @@ class LogSink {
     virtual void writeInfo(const std::string& text, bool asLine) = 0;
     virtual void showProgress(std::int32_t done, std::int32_t total) = 0;
     virtual void clearInfo() = 0;
+    virtual void writeConsole(const std::string& line, ConsoleSource source) {
+        (void)line;
+        (void)source;
+    }
 };
 
 inline constexpr std::int32_t kProgressRange = 500;

@@ -27,6 +27,24 @@ void RecordingSink::clearInfo() {
     info_.clear();
 }
 
+void RecordingSink::writeConsole(const std::string& line, ConsoleSource source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Event event{Kind::Console, line, true};
+    event.source = source;
+    events_.push_back(event);
+}
+
+std::string RecordingSink::consoleText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string out;
+    for (const Event& e : events_) {
+        if (e.kind == Kind::Console) {
+            out += e.text + "\n";
+        }
+    }
+    return out;
+}
+
 std::string RecordingSink::logText() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;

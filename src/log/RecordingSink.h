@@ -14,19 +14,21 @@ class RecordingSink : public LogSink {
   public:
     static constexpr const char* kStamp = "<stamp> ";
 
-    enum class Kind { Log, Info, Progress, Clear };
+    enum class Kind { Log, Info, Progress, Clear, Console };
     struct Event {
         Kind kind;
         std::string text;  // Log, Info: the text as passed
         bool asLine = false;
         std::int32_t done = 0;  // Progress
         std::int32_t total = 0;
+        ConsoleSource source = ConsoleSource::Link;  // Console
     };
 
     void writeLog(const std::string& text, bool asLine) override;
     void writeInfo(const std::string& text, bool asLine) override;
     void showProgress(std::int32_t done, std::int32_t total) override;
     void clearInfo() override;
+    void writeConsole(const std::string& line, ConsoleSource source) override;
 
     // The log window's text, with every stamp written as kStamp.
     std::string logText() const;
@@ -36,6 +38,8 @@ class RecordingSink : public LogSink {
     std::string allInfoText() const;
     // The gauge position after each showProgress call (range 500).
     std::vector<std::int32_t> progressPositions() const;
+    // The console lines of every source in the order written, each ended by "\n".
+    std::string consoleText() const;
     std::vector<Event> events() const;
     void reset();
 

@@ -144,7 +144,7 @@ std::uint32_t ShiftBuffer::value() const {
     return result;
 }
 
-XsvfPlayer::XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, std::FILE* console)
+XsvfPlayer::XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console)
     : pins_(pins), source_(source), console_(console) {}
 
 int XsvfPlayer::playXsvf(const StopFlag* stop) {
@@ -163,21 +163,21 @@ int XsvfPlayer::playXsvf(const StopFlag* stop) {
     return info_.errorCode;
 }
 
+void XsvfPlayer::say(const std::string& line) {
+    if (console_ != nullptr) {
+        console_->writeConsole(line, ConsoleSource::Player);
+    }
+}
+
 void XsvfPlayer::report() {
-    if (console_ == nullptr) {
-        return;
-    }
     if (info_.errorCode != kSuccess) {
-        std::fprintf(console_, "%s\n", errorText(info_.errorCode));
-        const long count = info_.commandCount;
-        std::fprintf(console_,
-                     "ERROR at or near XSVF command #%ld.  See line #%ld in the XSVF ASCII "
-                     "file.\n",
-                     count, count);
+        say(errorText(info_.errorCode));
+        const std::string count = std::to_string(info_.commandCount);
+        say("ERROR at or near XSVF command #" + count + ".  See line #" + count +
+            " in the XSVF ASCII file.");
     } else {
-        std::fprintf(console_, "SUCCESS - Completed XSVF execution.\n");
+        say("SUCCESS - Completed XSVF execution.");
     }
-    std::fflush(console_);
 }
 
 // ---- TAP moves -------------------------------------------------------------------------
@@ -509,15 +509,13 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
             return kSuccess;
         }
         default:
-            if (console_ != nullptr) {
-                std::fprintf(console_, "ERROR:  Encountered unsupported command #%d (%s)\n",
-                             static_cast<int>(code), commandName(code));
-            }
+            say("ERROR:  Encountered unsupported command #" + std::to_string(code) + " (" +
+                commandName(code) + ")");
             return kErrorIllegalCommand;
     }
 }
 
-int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop, std::FILE* console) {
+int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop, LogSink* console) {
     auto player = std::make_unique<XsvfPlayer>(pins, source, console);
     return player->playXsvf(stop);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "jtag/TapState.h"
+#include "log/LogSink.h"
 #include "platform/StopFlag.h"
 #include "xilinx/XsvfByteSource.h"
 #include "xilinx/XsvfPins.h"
@@ -92,10 +93,10 @@ struct SXsvfInfo {
 // (about 50 KB: allocate it on the heap, or use the free function playXsvf below).
 //
 // The end-of-run lines (success, error text and location, unsupported command) go to
-// `console` (standard output by default; null keeps quiet).
+// `console` as ConsoleSource::Player lines (null keeps quiet).
 class XsvfPlayer {
   public:
-    XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, std::FILE* console = stdout);
+    XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console = nullptr);
 
     // Plays from the source's current position to XCOMPLETE, to the first error, or until
     // `stop` (may be null) reads non-zero before a command. Returns an xsvf:: result code;
@@ -123,12 +124,14 @@ class XsvfPlayer {
 
     XsvfPins& pins_;
     XsvfByteSource& source_;
-    std::FILE* console_;
+    void say(const std::string& line);
+
+    LogSink* console_;
     SXsvfInfo info_;
 };
 
 // Plays one file with a fresh player (allocated for the run).
 int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop,
-             std::FILE* console = stdout);
+             LogSink* console = nullptr);
 
 }  // namespace fennick

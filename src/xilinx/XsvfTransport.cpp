@@ -118,7 +118,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, std::FILE* console) {
+               const StopFlag* stop) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -127,7 +127,6 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     }
 
     BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.setConsole(console);
     link.sendStartCode();
 
     int result = xsvf::kFileNotOpened;
@@ -141,7 +140,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
             link.appendCommand(pin::kTmsHigh);
             XsvfLinkPins pins(link);
             XsvfFileSource source(file.get(), fileSize, log);
-            result = playXsvf(pins, source, stop, console);
+            result = playXsvf(pins, source, stop, log);
         } else if (port != nullptr) {
             result = streamToAdapter(port, file.get(), fileSize, log, stop);
         } else {

@@ -25,12 +25,12 @@ inline constexpr int kStreamAborted = -3;  // short buffer: stopped, adapter sil
 // `log` (may be null) receives the link's time-out lines in the information box and the
 // progress on the gauge. `stop` (may be null) is polled between commands (long buffer) or
 // after each piece (short buffer). The player's end-of-run lines and TDO time-outs go to
-// `console` (null keeps quiet).
+// `log` as console lines.
 //
 // Result: 0 success (or stopped, long buffer); 1 the file cannot be opened; 2-6 the
 // player's error code (long buffer); 0-255 the adapter's status (short buffer); -3 the
 // short-buffer stream ended early.
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, std::FILE* console = stdout);
+               const StopFlag* stop);
 
 }  // namespace fennick

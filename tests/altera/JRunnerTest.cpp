@@ -61,7 +61,6 @@ struct RunFixture : ::testing::Test {
     void SetUp() override {
         runner->setPort(&port);
         runner->setLog(&sink);
-        runner->link().setConsole(nullptr);
     }
 
     std::string description(const std::string& entries) {

@@ -24,7 +24,6 @@ struct TapFixture : ::testing::Test {
     JtagTap tap{link, &sink};
 
     void SetUp() override {
-        link.setConsole(nullptr);
         link.discardPending();
     }
 

@@ -13,16 +13,6 @@ namespace {
 using test::TestPort;
 using Bytes = TestPort::Bytes;
 
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        out.push_back(static_cast<char>(c));
-    }
-    return out;
-}
-
 struct LinkFixture : ::testing::Test {
     TestPort port;
     RecordingSink sink;
@@ -148,31 +138,24 @@ TEST_F(LinkFixture, UnpluggedAdapterReportsEveryFrameAndAnswersTheEngineLevel) {
     for (const Case& c : cases) {
         TestPort silent;  // open, but nothing ever answers
         RecordingSink log;
-        std::FILE* console = std::tmpfile();
-        ASSERT_NE(console, nullptr);
         BitBangLink link(&silent, &log, c.variant);
-        link.setConsole(console);
         link.appendCommand(pin::kTmsHigh);
         link.sendFrame();
         EXPECT_EQ(link.readTDOBit(), c.level) << c.name;
         EXPECT_EQ(log.allInfoText(), c.info) << c.name;
-        EXPECT_EQ(readAll(console), c.console) << c.name;
+        EXPECT_EQ(log.consoleText(), c.console) << c.name;
         // Each wait is one read time-out of 3 bytes (130 ms): two frames and a sample.
         EXPECT_EQ(silent.virtualTimeMs(), 3 * SerialPort::readTimeoutMs(3)) << c.name;
-        std::fclose(console);
     }
 }
 
 TEST_F(LinkFixture, ShortReplyIsATimeoutNotGarbage) {
     BitBangLink link(&port, &sink, BitBangVariant::altera());
-    std::FILE* console = std::tmpfile();
-    link.setConsole(console);
     port.queueReply({0, 0, 0});  // frame reply
     port.queueReply({0, 0});     // sample reply two bytes short
     EXPECT_EQ(link.readTDOBit(), 1);
     EXPECT_EQ(link.sampleTimeouts(), 1u);
     EXPECT_EQ(link.frameTimeouts(), 0u);
-    std::fclose(console);
 }
 
 TEST_F(LinkFixture, ClosedPortAnswersAtOnce) {

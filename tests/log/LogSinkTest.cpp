@@ -106,5 +106,27 @@ TEST(ConsoleSink, LogToOneStreamInfoToTheOtherNoBarWhenNotATerminal) {
     std::fclose(info);
 }
 
+TEST(ConsoleSink, ConsoleLinesShowOnlyWhenAskedFor) {
+    for (bool shown : {false, true}) {
+        std::FILE* log = std::tmpfile();
+        std::FILE* info = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        ASSERT_NE(info, nullptr);
+        {
+            ConsoleSink sink(log, info);
+            sink.setConsoleLines(shown);
+            sink.writeInfo("box", true);
+            sink.writeConsole("ERROR: readTDOBit timeout.", ConsoleSource::Link);
+            sink.writeConsole("SUCCESS - Completed XSVF execution.", ConsoleSource::Player);
+        }
+        EXPECT_EQ(readAll(info), shown ? "box\nERROR: readTDOBit timeout.\n"
+                                         "SUCCESS - Completed XSVF execution.\n"
+                                       : "box\n");
+        EXPECT_EQ(readAll(log), "");
+        std::fclose(log);
+        std::fclose(info);
+    }
+}
+
 }  // namespace
 }  // namespace fennick

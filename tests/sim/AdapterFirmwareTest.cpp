@@ -323,7 +323,7 @@ TEST(AdapterFirmware, XsvfShortBufferPlaysOnTheChainLikeTheLongBuffer) {
         for (int mode : {0, 1}) {  // short buffer: the adapter plays; long: the host plays
             auto board = makeBoard();
             SimDirectPort port(*board);
-            EXPECT_EQ(runXsvfJob(&port, path, mode, nullptr, nullptr, nullptr), c.expected)
+            EXPECT_EQ(runXsvfJob(&port, path, mode, nullptr, nullptr), c.expected)
                 << c.what << ", mode " << mode;
         }
     }

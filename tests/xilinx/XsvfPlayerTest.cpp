@@ -6,7 +6,6 @@
 
 #include "XsvfTestPins.h"
 #include "xilinx/XsvfMemorySource.h"
-#include "xilinx/XsvfPieceSource.h"
 #include "xilinx/XsvfPlayer.h"
 
 namespace fennick::xsvftest {
@@ -32,7 +31,7 @@ struct PlayerRun {
 
     int play(const XsvfBytes& file, const StopFlag* stop = nullptr) {
         source = std::make_unique<XsvfMemorySource>(file.bytes);
-        player = std::make_unique<XsvfPlayer>(pins, *source, console.file());
+        player = std::make_unique<XsvfPlayer>(pins, *source, console.sink());
         return player->playXsvf(stop);
     }
     std::string traceAfterReset() const {
@@ -736,24 +735,32 @@ TEST(XsvfPlayerCommands, NumbersAreReadIntoTheTdiBuffer) {
 
 TEST(XsvfPlayerCommands, AStopRequestEndsTheRunBetweenCommands) {
     StopFlag stop{0};
-    int handedOut = 0;
     const std::vector<std::uint8_t> file =
         XsvfBytes().op(XSTATE).state(S::Idle).op(XSTATE).state(S::DrPause).op(XCOMPLETE).bytes;
-    // The file arrives one byte per piece; the stop comes with the second command's state.
-    XsvfPieceSource source([&](std::vector<std::uint8_t>& piece) {
-        if (handedOut >= static_cast<int>(file.size())) {
-            return false;
+    // The stop comes with the second command's state byte.
+    struct StoppingSource : XsvfByteSource {
+        StoppingSource(const std::vector<std::uint8_t>& bytes, StopFlag& flag)
+            : file(bytes), stop(flag) {}
+        std::uint8_t readXsvfByte() override {
+            if (next >= file.size()) {
+                ended = true;
+                return kPastEndByte;
+            }
+            if (++next == 4) {
+                stop.store(1);
+            }
+            return file[next - 1];
         }
-        piece.push_back(file[static_cast<std::size_t>(handedOut++)]);
-        if (handedOut == 4) {
-            stop.store(1);
-        }
-        return true;
-    });
+        bool pastEnd() const override { return ended; }
+        const std::vector<std::uint8_t>& file;
+        StopFlag& stop;
+        std::size_t next = 0;
+        bool ended = false;
+    } source(file, stop);
     XsvfChain device;
     TracePins pins(device.chain);
     ConsoleCapture console;
-    XsvfPlayer player(pins, source, console.file());
+    XsvfPlayer player(pins, source, console.sink());
     EXPECT_EQ(player.playXsvf(&stop), kSuccess);
     EXPECT_EQ(player.info().commandCount, 2);  // the second command still ran to its end
     EXPECT_EQ(device.state(), S::DrPause);
@@ -792,41 +799,6 @@ TEST(XsvfPlayerCommands, EachRunStartsFromAFreshState) {
     EXPECT_EQ(again.info().maxRepeat, 0);
     EXPECT_EQ(again.info().shiftLengthBits, 0);
     EXPECT_EQ(again.info().tdoExpected.length, 0);
-}
-
-// ---- byte sources --------------------------------------------------------------------
-
-TEST(XsvfPieceSourceTest, PiecesOfAnySizeJoinUpAndTheEndReadsAsFF) {
-    std::vector<std::vector<std::uint8_t>> pieces = {{1, 2}, {}, {3}, {}, {4, 5, 6}};
-    std::size_t next = 0;
-    XsvfPieceSource source([&](std::vector<std::uint8_t>& piece) {
-        if (next >= pieces.size()) {
-            return false;
-        }
-        piece = pieces[next++];
-        return true;
-    });
-    std::vector<int> got;
-    for (int i = 0; i < 8; ++i) {
-        got.push_back(source.readXsvfByte());
-        EXPECT_EQ(source.pastEnd(), i >= 6);
-    }
-    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6, 0xFF, 0xFF}));
-    EXPECT_EQ(next, pieces.size());
-
-    // Bytes that come with the "no more" answer still count.
-    bool given = false;
-    XsvfPieceSource last([&](std::vector<std::uint8_t>& piece) {
-        if (given) {
-            ADD_FAILURE() << "asked again after the end";
-        }
-        given = true;
-        piece = {7};
-        return false;
-    });
-    EXPECT_EQ(last.readXsvfByte(), 7);
-    EXPECT_EQ(last.readXsvfByte(), 0xFF);
-    EXPECT_TRUE(last.pastEnd());
 }
 
 }  // namespace

@@ -107,9 +107,8 @@ TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstASimulatedDevice) {
         p.clearRecord();
     });
     RecordingSink sink;
-    ConsoleCapture console;
-    const int result = runXsvfJob(&port, (kXsvfDir / name).string(), job::kLongBuffer, &sink,
-                                  nullptr, console.file());
+    const int result =
+        runXsvfJob(&port, (kXsvfDir / name).string(), job::kLongBuffer, &sink, nullptr);
 
     EXPECT_TRUE(framesWellFormed);
     EXPECT_EQ(firstCommand, 0xFF);
@@ -121,19 +120,19 @@ TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstASimulatedDevice) {
         EXPECT_TRUE(result == xsvf::kSuccess || result == xsvf::kErrorTdoMismatch ||
                     result == xsvf::kErrorMaxRetries)
             << result << "\n"
-            << console.text();
+            << sink.consoleText();
         return;
     }
-    EXPECT_EQ(result, known->result) << console.text();
+    EXPECT_EQ(result, known->result) << sink.consoleText();
     if (known->result == xsvf::kSuccess) {
-        EXPECT_EQ(console.text(), "SUCCESS - Completed XSVF execution.\n");
+        EXPECT_EQ(sink.consoleText(), "SUCCESS - Completed XSVF execution.\n");
         if (!gauge.empty()) {
             EXPECT_GE(gauge.back(), 490);
         }
     } else {
         const std::string at = "#" + std::to_string(known->failingCommand) + ".";
-        EXPECT_NE(console.text().find("ERROR at or near XSVF command " + at), std::string::npos)
-            << console.text();
+        EXPECT_NE(sink.consoleText().find("ERROR at or near XSVF command " + at), std::string::npos)
+            << sink.consoleText();
     }
 }
 

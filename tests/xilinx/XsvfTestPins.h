@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jtag/TapState.h"
+#include "log/RecordingSink.h"
 #include "sim/ChainXsvfPins.h"
 #include "sim/JtagChain.h"
 #include "sim/JtagDevice.h"
@@ -139,36 +140,14 @@ struct XsvfBytes {
 
 namespace fennick::xsvftest {
 
-// Catches what a component prints on its console stream.
+// Catches the console lines that a component hands to its sink.
 class ConsoleCapture {
   public:
-    ConsoleCapture() : file_(std::tmpfile()) {}
-    ~ConsoleCapture() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    std::FILE* file() const { return file_; }
-    std::string text() const {
-        std::string all;
-        if (file_ == nullptr) {
-            return all;
-        }
-        std::fflush(file_);
-        const long end = std::ftell(file_);
-        std::rewind(file_);
-        all.resize(static_cast<std::size_t>(end > 0 ? end : 0));
-        const std::size_t got = std::fread(all.data(), 1, all.size(), file_);
-        all.resize(got);
-        std::fseek(file_, 0, SEEK_END);
-        return all;
-    }
+    LogSink* sink() { return &sink_; }
+    std::string text() const { return sink_.consoleText(); }
 
   private:
-    std::FILE* file_;
+    RecordingSink sink_;
 };
 
 }  // namespace fennick::xsvftest

@@ -54,12 +54,11 @@ Bytes commandsOf(const test::TestPort& port) {
 struct Job {
     int run(const std::vector<std::uint8_t>& file, int mode, const StopFlag* stop = nullptr) {
         XsvfTempFile temp(file);
-        return runXsvfJob(&port, temp.path(), mode, &sink, stop, console.file());
+        return runXsvfJob(&port, temp.path(), mode, &sink, stop);
     }
 
     test::TestPort port;
-    RecordingSink sink;
-    ConsoleCapture console;
+    RecordingSink sink;  // the log, and the player's and the link's console lines
 };
 
 // ---- long buffer ---------------------------------------------------------------------
@@ -73,7 +72,7 @@ TEST(XsvfLongBuffer, CompleteOnlyFileSendsOneFrameOfSixteenCommands) {
     expected.push_back(0x0F);
     ASSERT_EQ(job.port.writes().size(), 1u);
     EXPECT_EQ(job.port.writes()[0], expected);
-    EXPECT_EQ(job.console.text(), "SUCCESS - Completed XSVF execution.\n");
+    EXPECT_EQ(job.sink.consoleText(), "SUCCESS - Completed XSVF execution.\n");
     EXPECT_EQ(job.sink.allInfoText(), "");
 }
 
@@ -114,7 +113,7 @@ TEST(XsvfLongBuffer, CapturedBitsEachEndAFrameWithTheSample) {
                           .bytes,
                       job::kLongBuffer),
               kSuccess)
-        << job.console.text();
+        << job.sink.consoleText();
     int sampleFrames = 0;
     for (const Bytes& frame : job.port.writes()) {
         sampleFrames += frame.back() == 0x40 ? 1 : 0;
@@ -146,7 +145,7 @@ TEST(XsvfLongBuffer, MakesTheScansTheAdaptersOwnPlayerMakes) {
     XsvfChain host;
     Job job;
     job.port.setResponder(test::chainResponder(host.chain));
-    ASSERT_EQ(job.run(file, job::kLongBuffer), kSuccess) << job.console.text();
+    ASSERT_EQ(job.run(file, job::kLongBuffer), kSuccess) << job.sink.consoleText();
 
     XsvfChain adapter;
     ASSERT_EQ(sim::playXsvfOnChain(adapter.chain, file), kSuccess);
@@ -163,7 +162,7 @@ TEST(XsvfLongBuffer, AStoppedJobSendsNoEndCode) {
     EXPECT_EQ(before.run({XCOMPLETE}, job::kLongBuffer, &stop), kSuccess);
     // The start code and the reset were only queued: nothing reaches the adapter.
     EXPECT_TRUE(before.port.writes().empty());
-    EXPECT_EQ(before.console.text(), "SUCCESS - Completed XSVF execution.\n");
+    EXPECT_EQ(before.sink.consoleText(), "SUCCESS - Completed XSVF execution.\n");
 
     Job during;
     StopFlag stopLater{0};
@@ -195,7 +194,7 @@ TEST(XsvfLongBuffer, AFileThatCannotBeOpenedStillEndsTheAdapterSession) {
             test::TestPort port;
             port.setResponder(test::bitBangResponder());
             ConsoleCapture console;
-            EXPECT_EQ(runXsvfJob(&port, name, mode, nullptr, nullptr, console.file()),
+            EXPECT_EQ(runXsvfJob(&port, name, mode, console.sink(), nullptr),
                       kFileNotOpened)
                 << name;
             ASSERT_EQ(port.writes().size(), 1u) << name;
@@ -233,7 +232,7 @@ TEST(XsvfLongBuffer, SilentAdapterIsReportedPerFrameAndReadsTdoAsZero) {
     for (int i = 0; i < 8; ++i) {
         timeouts += "ERROR: readTDOBit timeout.\n";
     }
-    EXPECT_EQ(noSamples.console.text(), timeouts +
+    EXPECT_EQ(noSamples.sink.consoleText(), timeouts +
                                             "ERROR:  TDO mismatch\n"
                                             "ERROR at or near XSVF command #4.  See line #4 in "
                                             "the XSVF ASCII file.\n");
