@@ -92,6 +92,21 @@ void GangConsole::writeInfo(const std::string& text, bool asLine) {
     }
 }
 
+void GangConsole::setConsoleLines(bool shown) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    consoleLines_ = shown;
+}
+
+void GangConsole::writeConsole(const std::string& line, ConsoleSource) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!consoleLines_) {
+            return;
+        }
+    }
+    writeInfo(line, true);
+}
+
 void GangConsole::showPortProgress(std::size_t port, std::int32_t position) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (port >= ports_.size()) {

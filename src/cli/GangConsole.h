@@ -26,6 +26,10 @@ class GangConsole : public LogSink {
     // Progress of the gang as a whole has no line of its own: see showPortProgress.
     void showProgress(std::int32_t, std::int32_t) override {}
     void clearInfo() override {}
+    // Console lines (already led by their port's name) go to the information stream only
+    // when asked for, as with ConsoleSink.
+    void writeConsole(const std::string& line, ConsoleSource source) override;
+    void setConsoleLines(bool shown);
 
     // Adapter `port`'s gauge position (0-500).
     void showPortProgress(std::size_t port, std::int32_t position);
@@ -53,6 +57,7 @@ class GangConsole : public LogSink {
     bool progressLines_;
     bool infoOnTerminal_;
     bool ended_ = false;
+    bool consoleLines_ = false;
     std::vector<std::string> ports_;
     std::vector<std::int32_t> positions_;
     std::vector<std::string> states_;

@@ -53,6 +53,10 @@ void PortLogSink::showProgress(std::int32_t done, std::int32_t total) {
     }
 }
 
+void PortLogSink::writeConsole(const std::string& line, ConsoleSource source) {
+    shared_.writeConsole(prefix_ + line, source);
+}
+
 void PortLogSink::flush() {
     if (!heldLog_.empty()) {
         shared_.writeLog(prefix_ + heldLog_, true);

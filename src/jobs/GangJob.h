@@ -33,6 +33,7 @@ class PortLogSink : public LogSink {
     // The information box is the gang's, shared by every adapter: one adapter's job
     // does not empty it.
     void clearInfo() override {}
+    void writeConsole(const std::string& line, ConsoleSource source) override;
 
     // Writes out what is held of an unfinished log or information line.
     void flush();

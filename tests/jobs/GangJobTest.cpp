@@ -99,7 +99,7 @@ TEST(PortLogSink, EveryLineReachesTheSharedSinkWholeAndLedByThePortName) {
     }
 }
 
-TEST(PortLogSink, ProgressGoesToTheObserverAsAGaugePositionAndClearingIsIgnored) {
+TEST(PortLogSink, ProgressGoesToTheObserverConsoleLinesAreLedByTheNameClearingIsIgnored) {
     RecordingSink shared;
     std::vector<std::pair<std::size_t, std::int32_t>> seen;
     PortLogSink sink("P", 3, shared, [&](std::size_t port, std::int32_t position) {
@@ -109,6 +109,8 @@ TEST(PortLogSink, ProgressGoesToTheObserverAsAGaugePositionAndClearingIsIgnored)
     sink.clearInfo();
     sink.showProgress(1, 4);
     sink.showProgress(9, 4);  // past the end: clamped to the gauge
+    sink.writeConsole("ERROR: readTDOBit timeout.", ConsoleSource::Link);
+    EXPECT_EQ(shared.consoleText(), "[P] ERROR: readTDOBit timeout.\n");
     EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::int32_t>>{{3, 125}, {3, 500}}));
     EXPECT_TRUE(shared.progressPositions().empty());
     EXPECT_EQ(shared.infoText(), "[P] kept\n");
