@@ -7,6 +7,7 @@ int MicroBlaster::runPassiveSerial(const std::string& fileName, int commandLette
     const int status = loadFile(fileName);
     if (status < 0) {
         infoLine("Invalid file format.");
+        explainRefusal(status);
         return status;
     }
     const std::int32_t size = transferSize();

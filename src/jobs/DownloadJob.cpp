@@ -65,6 +65,31 @@ void DownloadJob::closePort() {
     }
 }
 
+std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,
+                                               LogSink& log, const StopFlag* stop) {
+    if (!checkProgrammingFile(fileName, log)) {
+        log.writeLog("File not found:" + fileName, true);
+        log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileMissingResult), true);
+        return JobResult::with(JobResult::Outcome::FileRefused, DownloadJob::kFileMissingResult,
+                               "file not found");
+    }
+    // A file that would put wrong data on the board is refused before the port is opened.
+    if (row.checkFile) {
+        const std::string problem = row.checkFile(fileName, stop);
+        if (!problem.empty()) {
+            log.writeLog("File refused: " + problem, true);
+            log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileRefusedResult), true);
+            return JobResult::with(JobResult::Outcome::FileRefused, DownloadJob::kFileRefusedResult,
+                                   problem);
+        }
+        if (fennick::stopRequested(stop)) {
+            return JobResult::with(JobResult::Outcome::Stopped, 0,
+                                   "stopped before the port opened");
+        }
+    }
+    return std::nullopt;
+}
+
 JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy) {
     return download(request, policy, true);
 }
@@ -83,11 +108,11 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
         return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
-    if (checkFile && !checkProgrammingFile(request.fileName, log_)) {
-        log_.writeLog("File not found:" + request.fileName, true);
-        log_.writeLog("ERROR:" + std::to_string(kFileMissingResult), true);
-        return JobResult::with(JobResult::Outcome::FileRefused, kFileMissingResult,
-                               "file not found");
+    if (checkFile) {
+        if (std::optional<JobResult> refused =
+                refuseProgrammingFile(*row, request.fileName, log_, stop_)) {
+            return *refused;
+        }
     }
 
     if (!openPort(request.portName)) {

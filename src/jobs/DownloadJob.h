@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "jobs/JobResult.h"
@@ -39,6 +40,14 @@ enum class PortErrorPolicy { ContinueJob, EndRun };
 // "File Size:[<size>]\n" (information box) and true; otherwise "<name> is not found.\n"
 // and false.
 bool checkProgrammingFile(const std::string& name, LogSink& log);
+
+// Every check of a download's file before a port is opened, with its lines: the file
+// check above ("File not found:<name>", "ERROR:-1" when it fails), then the method's
+// content check ("File refused: <why>", "ERROR:-1"). Answers the job's result when the
+// file must not be sent (file refused; stopped, when `stop` was set during the content
+// check), nothing when it may be.
+std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,
+                                               LogSink& log, const StopFlag* stop);
 
 // The worker's download and erase sequences, shared by the window's worker and the
 // command-line front end so the two cannot drift apart. One object per front end; it
@@ -81,6 +90,8 @@ class DownloadJob {
     // The result given for a file that is missing and for a port that did not open.
     static constexpr int kFileMissingResult = -1;
     static constexpr int kPortErrorResult = -1;
+    // A file refused by its method's check before the port opened.
+    static constexpr int kFileRefusedResult = -1;
 
   private:
     JobResult download(const DownloadRequest& request, PortErrorPolicy policy, bool checkFile);

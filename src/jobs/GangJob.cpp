@@ -91,21 +91,23 @@ GangReport GangJob::download(const DownloadRequest& request, PortErrorPolicy pol
     shared_.writeLog("Start download. [" + request.vendorText + ":" + request.methodText + "] on " +
                          std::to_string(ports_.size()) + " adapters",
                      true);
-    // One check for every adapter: they all program the same file.
-    if (!checkProgrammingFile(request.fileName, shared_)) {
-        shared_.writeLog("File not found:" + request.fileName, true);
-        shared_.writeLog("ERROR:" + std::to_string(DownloadJob::kFileMissingResult), true);
-        GangReport report;
-        report.fileRefused = true;
-        for (const std::string& port : ports_) {
-            GangPortResult refused;
-            refused.port = port;
-            refused.result = JobResult::with(JobResult::Outcome::FileRefused,
-                                             DownloadJob::kFileMissingResult, "file not found");
-            refused.verdict = verdictOf(request.method, refused.result);
-            report.ports.push_back(std::move(refused));
+    // One check for every adapter: they all program the same file. Without an engine
+    // each adapter's job says so itself.
+    const MethodRow* row = findMethod(request.method);
+    if (row != nullptr && row->run) {
+        if (const std::optional<JobResult> refused =
+                refuseProgrammingFile(*row, request.fileName, shared_, &stop_)) {
+            GangReport report;
+            report.fileRefused = refused->outcome == JobResult::Outcome::FileRefused;
+            for (const std::string& port : ports_) {
+                GangPortResult refusal;
+                refusal.port = port;
+                refusal.result = *refused;
+                refusal.verdict = verdictOf(request.method, refusal.result);
+                report.ports.push_back(std::move(refusal));
+            }
+            return report;
         }
-        return report;
     }
     return runOnEveryPort(request.method, false, [&](DownloadJob& job, const std::string& port) {
         DownloadRequest own = request;
@@ -216,10 +218,12 @@ JobResult gangResult(const GangReport& report) {
     } else if (report.anyStopped()) {
         result.outcome = JobResult::Outcome::Stopped;
     } else {
-        result.outcome =
-            report.fileRefused ? JobResult::Outcome::FileRefused : JobResult::Outcome::Failed;
-        result.reason = report.fileRefused
-                            ? std::string("file not found")
+        // A refused file is refused for every adapter alike: one reason says it.
+        result.outcome = report.fileRefused && !report.ports.empty()
+                             ? JobResult::Outcome::FileRefused
+                             : JobResult::Outcome::Failed;
+        result.reason = result.outcome == JobResult::Outcome::FileRefused
+                            ? report.ports.front().result.reason
                             : std::to_string(report.ports.size() - report.succeededCount()) +
                                   " of " + total + " adapters failed (" + failed + ")";
     }

@@ -60,7 +60,8 @@ struct GangPortResult {
 
 struct GangReport {
     std::vector<GangPortResult> ports;
-    // The file was checked once for all adapters and refused; no port was opened.
+    // The file was checked once for all adapters and refused (missing, or not fit to
+    // send); no port was opened.
     bool fileRefused = false;
 
     bool allSucceeded() const;
@@ -92,7 +93,8 @@ class GangJob {
         finished_ = std::move(observer);
     }
 
-    // The request's port name is ignored: every port of the gang is used.
+    // The request's port name is ignored: every port of the gang is used. The file is
+    // checked once (refuseProgrammingFile) before any port is opened.
     GangReport download(const DownloadRequest& request,
                         PortErrorPolicy policy = PortErrorPolicy::EndRun);
     GangReport erase(const EraseRequest& request, PortErrorPolicy policy = PortErrorPolicy::EndRun);

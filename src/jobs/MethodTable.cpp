@@ -1,16 +1,21 @@
 #include "jobs/MethodTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include "altera/ChainDescription.h"
 #include "altera/JRunner.h"
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
 #include "lattice/VmeCodes.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
+#include "log/Numbers.h"
+#include "log/RecordingSink.h"
+#include "writers/FileChecks.h"
 #include "writers/WriterBase.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
@@ -43,6 +48,48 @@ constexpr int kOutOfMemory = -1001;
 using Pins = std::array<const char*, kConnectorPins>;
 constexpr Pins kJtagPins = {"TCK", "GND", "TDO", "+3.3V", "TMS", "", "", "", "TDI", "GND"};
 
+// ---- file checks before the port opens ------------------------------------------------
+
+std::string checkIntelHex(const std::string& fileName, const StopFlag* stop) {
+    return filecheck::intelHexProblem(fileName, stop);
+}
+
+std::string checkBitstream(const std::string& fileName, const StopFlag*) {
+    return filecheck::bitstreamProblem(fileName);
+}
+
+std::string checkRawImage(const std::string& fileName, const StopFlag*) {
+    return filecheck::rawImageProblem(fileName);
+}
+
+std::string checkEpcsFile(const std::string& fileName, const StopFlag* stop) {
+    switch (SRunner::kindOf(fileName)) {
+        case SRunner::FileKind::Hex:
+            return filecheck::intelHexProblem(fileName, stop);
+        case SRunner::FileKind::Raw:
+            return filecheck::rawImageProblem(fileName);
+        case SRunner::FileKind::Pof:
+            break;
+    }
+    return {};
+}
+
+// A description that names no device would run a job that configures nothing. Other
+// faults of the description are the job's to report, in its own words.
+std::string checkChainDescription(const std::string& fileName, const StopFlag*) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
+                                                          &std::fclose);
+    if (!file) {
+        return {};
+    }
+    RecordingSink quiet;
+    ChainDescription description(&quiet);
+    if (description.readChainDescription(file.get()) == 0 && quiet.logText().empty()) {
+        return "the chain description names no device";
+    }
+    return {};
+}
+
 // Creates the writer of a job (its image is 2 MiB), lends it the port and the log sink,
 // makes the call and destroys it.
 template <typename Writer, typename Call>
@@ -60,15 +107,6 @@ JobResult runWriter(const EngineCall& call, Call entry) {
     writer->setPort(call.port);
     writer->setLog(call.log);
     return entry(*writer);
-}
-
-// "8,192 bytes".
-std::string byteCount(std::int64_t bytes) {
-    std::string digits = std::to_string(bytes < 0 ? 0 : bytes);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits + (bytes == 1 ? " byte" : " bytes");
 }
 
 // The result of a writer's download: its code, and what it sent where.
@@ -262,6 +300,7 @@ std::vector<MethodRow> builtInMethods() {
                 110,
                 "ID_XSPIERASE"};
     spi.leftWhenStopped = "flash partly written: erase or program again";
+    spi.checkFile = checkIntelHex;
     rows.push_back(std::move(spi));
 
     MethodRow slaveSerial{MethodId::SlaveSerial,
@@ -293,6 +332,7 @@ std::vector<MethodRow> builtInMethods() {
         "ID_STATICTEXT26",
         "SlaveSerialはザイリンクス社のアプリケーション・ノートxapp502を参考にして作成されました．"};
     slaveSerial.leftWhenStopped = "FPGA not configured: download again";
+    slaveSerial.checkFile = checkBitstream;
     rows.push_back(std::move(slaveSerial));
 
     MethodRow jtag{MethodId::JtagConfiguration,
@@ -323,6 +363,7 @@ std::vector<MethodRow> builtInMethods() {
                  "ID_STATICTEXT23",
                  "JRunnerは，Altera社のアプリケーション・ノートan414に基づいて作成されました．"};
     jtag.leftWhenStopped = "chain not fully configured: run the job again";
+    jtag.checkFile = checkChainDescription;
     rows.push_back(std::move(jtag));
 
     MethodRow epcs{
@@ -361,6 +402,7 @@ std::vector<MethodRow> builtInMethods() {
                  110,
                  "ID_EPCSERASE"};
     epcs.leftWhenStopped = "flash partly written: erase or program again";
+    epcs.checkFile = checkEpcsFile;
     rows.push_back(std::move(epcs));
 
     MethodRow passiveSerial{
@@ -393,6 +435,7 @@ std::vector<MethodRow> builtInMethods() {
         "ID_STATICTEXT25",
         "MicroBlasterはアルテラ社のアプリケーション・ノートan423を参考にして作成されました．"};
     passiveSerial.leftWhenStopped = "FPGA not configured: download again";
+    passiveSerial.checkFile = checkRawImage;
     rows.push_back(std::move(passiveSerial));
 
     MethodRow vme{MethodId::Vme,

@@ -47,6 +47,10 @@ struct EngineCall {
 // Runs one job on the calling thread and says how it ended.
 using EngineEntry = std::function<JobResult(const EngineCall&)>;
 
+// Looks at a download's file before the port is opened: why it must not be sent, or an
+// empty text. May stop early when the stop flag is set.
+using FileCheck = std::function<std::string(const std::string& fileName, const StopFlag* stop)>;
+
 inline constexpr int kConnectorPins = 10;
 
 // The window's page of a method: its panel and control names, caption, option row and
@@ -100,6 +104,9 @@ struct MethodRow {
     // What a stopped download leaves behind, for its verdict ("flash partly written:
     // erase or program again"); null: the job did not finish, run it again.
     const char* leftWhenStopped = nullptr;
+
+    // The check of a download's file before the port opens; empty: none.
+    FileCheck checkFile = nullptr;
 };
 
 // A vendor page of the window: its title and the names of its panel and method notebook.

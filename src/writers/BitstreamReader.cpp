@@ -76,7 +76,7 @@ BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
                            static_cast<unsigned long long>(total));
             out.sectionLines[section] = line;
             if (total > static_cast<std::int64_t>(image.size())) {
-                out.read = {readstatus::kBeyondImage, 0};
+                out.read = {readstatus::kBeyondImage, 0, total};
                 return out;
             }
             const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(total, 0));

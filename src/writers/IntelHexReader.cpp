@@ -88,7 +88,7 @@ ReadOutcome IntelHexReader::load(const std::string& fileName, std::span<std::uin
                 }
                 const std::int64_t position = base + address + i;
                 if (position >= capacity) {
-                    return {readstatus::kBeyondImage, 0};
+                    return {readstatus::kBeyondImage, 0, position + 1};
                 }
                 image[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(value);
                 if (position > highest) {

@@ -54,7 +54,8 @@ PofReader::Outcome PofReader::load(const std::string& fileName, std::span<std::u
             }
             const std::uint64_t dataBytes = valueBytes - kPrefixSize;
             if (dataBytes > image.size()) {
-                return {{readstatus::kBeyondImage, 0}, out.texts};
+                return {{readstatus::kBeyondImage, 0, static_cast<std::int64_t>(dataBytes)},
+                        out.texts};
             }
             file.skip(kPrefixSize);
             file.read(image.data(), static_cast<std::size_t>(dataBytes));

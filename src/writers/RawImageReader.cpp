@@ -1,5 +1,8 @@
 #include "writers/RawImageReader.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "writers/ByteFile.h"
 
 namespace fennick {
@@ -9,7 +12,9 @@ ReadOutcome RawImageReader::load(const std::string& fileName, std::span<std::uin
     const std::size_t got = file.read(image.data(), image.size());
     // One byte more than the image holds is enough to refuse the file; the rest is not read.
     if (got == image.size() && file.next() != ByteFile::kEnd) {
-        return {readstatus::kBeyondImage, 0};
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+        return {readstatus::kBeyondImage, 0, error ? 0 : static_cast<std::int64_t>(size)};
     }
     return {readstatus::kLoaded, static_cast<std::int32_t>(got)};
 }

@@ -18,6 +18,9 @@ struct ReadOutcome {
     int status = readstatus::kLoaded;
     // Image bytes holding file data, counted from offset 0. 0 when the file was refused.
     std::int32_t dataLength = 0;
+    // With kBeyondImage: how many image bytes the file would need (its data length, or one
+    // past the highest address it writes), so that the refusal can say why. 0 = not known.
+    std::int64_t needed = 0;
 };
 
 }  // namespace fennick

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/RomTypes.h"
+#include "log/Numbers.h"
 #include "writers/IntelHexReader.h"
 #include "writers/RawImageReader.h"
 
@@ -65,7 +66,23 @@ std::int32_t WriterBase::transferSize() const {
 
 int WriterBase::acceptOutcome(const ReadOutcome& outcome) {
     dataLength_ = outcome.status < 0 ? 0 : outcome.dataLength;
+    neededBytes_ = outcome.status == readstatus::kBeyondImage ? outcome.needed : 0;
     return outcome.status;
+}
+
+std::string WriterBase::adapterStatusLine(int status) {
+    return "The adapter reported status " + std::to_string(status) + ".";
+}
+
+void WriterBase::explainRefusal(int status) {
+    if (status != readstatus::kBeyondImage) {
+        return;
+    }
+    std::string why = "the image holds 2 MiB";
+    if (neededBytes_ > 0) {
+        why += "; this file has " + byteCount(neededBytes_);
+    }
+    logLine(why);
 }
 
 void WriterBase::writeSizeLine() {
@@ -107,6 +124,7 @@ int WriterBase::runJob(const std::string& fileName, int commandLetter, int romTy
     const int status = loadFile(fileName);
     if (status < 0) {
         logLine("Invalid file format.");
+        explainRefusal(status);
         return status;
     }
     return programRom(commandLetter, romType, stop);
@@ -121,6 +139,8 @@ int WriterBase::programRom(int commandLetter, int romType, const StopFlag* stop)
     }
     if (romType >= 0 && dataLength_ > romSize_) {
         infoLine("File size is bigger than ROM size.");
+        logLine(romName(romType) + " holds " + byteCount(romSize_) + "; this file has " +
+                byteCount(dataLength_));
         return writer::kLargerThanRom;
     }
     logLine("Start programming.");
@@ -133,7 +153,9 @@ int WriterBase::programRom(int commandLetter, int romType, const StopFlag* stop)
         result.code == exchange::kWriteRefused || stopRequested(stop)) {
         return result.code;
     }
-    if (result.failedWait == FailedWait::First) {  // the erase wait
+    if (result.code > 0) {  // a final reply that carries the adapter's status
+        logLine(adapterStatusLine(result.code));
+    } else if (result.failedWait == FailedWait::First) {  // the erase wait
         logLine("No response after execute ROM erase command.");
     } else {
         logLine("Write command timeout.");
@@ -145,7 +167,9 @@ int WriterBase::eraseRom(int commandLetter, int romType, const StopFlag* stop) {
     romSize_ = romSize(romType);
     infoLine("Erase ROM:" + romName(romType));
     const int result = exchange_.eraseExchange(letterByte(commandLetter), romType, stop);
-    if (result != exchange::kOk) {
+    if (result > 0) {
+        logLine(adapterStatusLine(result));
+    } else if (result != exchange::kOk) {
         logLine("No response Erase ROM command.");
     }
     return result;

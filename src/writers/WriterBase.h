@@ -81,6 +81,11 @@ class WriterBase {
     int acceptOutcome(const ReadOutcome& outcome);
     // "SIZE: DATA=%d/%08X, ROM=%d/%08X" in the information box.
     void writeSizeLine();
+    // After the refusal of a file that does not fit the image: a log line that says why
+    // ("the image holds 2 MiB; this file has 3,145,728 bytes"). Nothing for other statuses.
+    void explainRefusal(int status);
+    // "The adapter reported status 42.": a final reply that carries a failure status.
+    static std::string adapterStatusLine(int status);
     void logLine(const std::string& text);
     void infoLine(const std::string& text);
 
@@ -88,6 +93,7 @@ class WriterBase {
     std::int32_t dataLength_ = 0;
     std::int32_t transferSize_ = 0;
     std::int32_t romSize_ = 0;
+    std::int64_t neededBytes_ = 0;
     std::vector<std::uint8_t> image_;
     BulkExchange exchange_;
     SerialPort* port_ = nullptr;

@@ -18,6 +18,7 @@ int XPSerialWriter::runSlaveSerial(const std::string& fileName, int commandLette
     const int status = readBitFile(fileName);
     if (status < 0) {
         infoLine("Invalid file format." + fileName + "\n");
+        explainRefusal(status);
         return status;
     }
     return programRom(commandLetter, kNoRom, stop);

@@ -275,6 +275,38 @@ TEST_F(CliDownload, MissingFileEndsBeforeThePortIsTouched) {
     EXPECT_TRUE(adapter_.snapshot().frames().empty());
 }
 
+TEST_F(CliDownload, CorruptFilesAreRefusedAndNothingReachesTheAdapter) {
+    std::string changed = intelHex(pattern(48));
+    changed[changed.find('\n') + 12] ^= 1;  // one data digit of line 2
+    std::string cut = intelHex(pattern(48));
+    cut.resize(cut.rfind(":00000001FF"));
+    struct Case {
+        const char* method;
+        const char* name;
+        std::string text;
+        std::string verdict;
+    };
+    const std::vector<Case> cases = {
+        {"spi", "changed.mcs", changed, "FAILED: file refused: line 2: checksum 0x"},
+        {"spi", "cut.mcs", cut,
+         "FAILED: file refused: no end-of-file record (the file may be cut short)"},
+        {"srunner", "digit.hex", ":0100000001XY\n:00000001FF\n",
+         "FAILED: file refused: line 1: 'X' is not a hex digit"},
+        {"microblaster", "empty.rbf", "", "FAILED: file refused: the file is empty"},
+        {"slave-serial", "notes.bit", "a text file named .bit\n",
+         "FAILED: file refused: not a Xilinx bitstream"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = writeText(c.name, c.text);
+        const ChildProcess::Result r =
+            runCli({"--port", adapter_.slavePath(), "--method", c.method, file});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_NE(r.err.find("\n" + c.verdict), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - 11), "Result: -1\n") << r.err;
+        EXPECT_TRUE(adapter_.snapshot().frames().empty()) << c.name;
+    }
+}
+
 TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
     const std::string file = writeText("design.mcs", intelHex(pattern(16)));
     const ChildProcess::Result r =

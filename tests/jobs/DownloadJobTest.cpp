@@ -131,6 +131,83 @@ TEST_F(DownloadJobTest, MissingFileEndsWithErrorMinusOneAndLeavesThePortAlone) {
     EXPECT_TRUE(port_.openedNames().empty());
 }
 
+TEST_F(DownloadJobTest, CorruptFilesAreRefusedBeforeThePortOpens) {
+    std::string badChecksum = hexRecordFile(48);
+    badChecksum[badChecksum.find('\n') + 12] ^= 1;  // a data digit of line 2 changes
+    std::string cut = hexRecordFile(48);
+    cut.resize(cut.rfind(":00000001FF"));
+    struct Case {
+        MethodId method;
+        const char* vendor;
+        const char* page;
+        std::string name;
+        std::string text;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {MethodId::SpiFlash, "XILINX", "SPI Direct", "design.mcs", badChecksum,
+         "line 2: checksum "},
+        {MethodId::SpiFlash, "XILINX", "SPI Direct", "design.mcs", cut,
+         "no end-of-file record (the file may be cut short)"},
+        {MethodId::Epcs, "ALTERA", "SRunner", "design.hex", ":0100000001ZZ\n",
+         "line 1: 'Z' is not a hex digit"},
+        {MethodId::Epcs, "ALTERA", "SRunner", "design.rpd", "", "the file is empty"},
+        {MethodId::PassiveSerial, "ALTERA", "MicroBlaster", "design.rbf", "",
+         "the file is empty"},
+        {MethodId::SlaveSerial, "XILINX", "Slave Serial", "design.bit", "plain text, no header",
+         "not a Xilinx bitstream (its header is not a .bit header)"},
+        {MethodId::JtagConfiguration, "ALTERA", "JRunner", "chain.cdf",
+         "JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr(6E);\nChainEnd;\n",
+         "the chain description names no device"},
+    };
+    for (const Case& c : cases) {
+        sink_.reset();
+        DownloadRequest request = spiRequest(write(c.name, c.text));
+        request.method = c.method;
+        request.vendorText = c.vendor;
+        request.methodText = c.page;
+        DownloadJob job(port_, sink_);
+        const JobResult outcome = job.download(request);
+        EXPECT_EQ(outcome.outcome, JobResult::Outcome::FileRefused) << c.name << " " << c.page;
+        EXPECT_EQ(outcome.code, DownloadJob::kFileRefusedResult);
+        EXPECT_EQ(outcome.reason.substr(0, c.problem.size()), c.problem) << c.page;
+        EXPECT_NE(sink_.logText().find(std::string(S) + "File refused: " + c.problem),
+                  std::string::npos)
+            << sink_.logText();
+        EXPECT_NE(sink_.logText().find(std::string(S) + "ERROR:-1\n"), std::string::npos);
+    }
+    EXPECT_TRUE(port_.openedNames().empty());
+    EXPECT_TRUE(port_.writes().empty());
+}
+
+TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
+    // 3 MiB raw image for the EPCS writer: more than the 2 MiB image.
+    const std::string big = write("design.rpd", std::string(3 * 1024 * 1024, '\x5A'));
+    DownloadRequest request = spiRequest(big);
+    request.method = MethodId::Epcs;
+    request.vendorText = "ALTERA";
+    request.methodText = "SRunner";
+    request.mode = 'L';
+    request.romType = 103;  // EPCS64
+    DownloadJob job(port_, sink_);
+    EXPECT_FALSE(job.download(request).succeeded());
+    EXPECT_NE(sink_.logText().find(std::string(S) + "Invalid file format.\n" + S +
+                                   "the image holds 2 MiB; this file has 3,145,728 bytes\n"),
+              std::string::npos)
+        << sink_.logText();
+
+    // 200,000 bytes fit the image but not an EPCS1.
+    sink_.reset();
+    request.fileName = write("large.rpd", std::string(200000, '\x5A'));
+    request.romType = 100;  // EPCS1
+    EXPECT_FALSE(job.download(request).succeeded());
+    EXPECT_NE(sink_.logText().find(std::string(S) +
+                                   "EPCS1 holds 131,072 bytes; this file has 200,000 bytes\n"),
+              std::string::npos)
+        << sink_.logText();
+    EXPECT_TRUE(port_.writes().empty());
+}
+
 TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommandLine) {
     const std::string file = write("design.mcs", hexRecordFile(32));
     port_.setOpenSucceeds(false);

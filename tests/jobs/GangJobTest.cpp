@@ -234,23 +234,41 @@ TEST_F(GangJobTest, EveryAdapterProgramsItsOwnFlashAndAPortThatDoesNotOpenFailsA
     }
 }
 
-TEST_F(GangJobTest, AMissingFileRefusesEveryAdapterWithoutOpeningOne) {
+TEST_F(GangJobTest, ARefusedFileIsRefusedOnceForEveryAdapterAndNoPortOpens) {
     makeBoards(0);
-    const std::string file = (dir_ / "absent.mcs").string();
-    RecordingSink shared;
-    StopFlag stop{0};
-    GangJob gang({name(0), name(1)}, shared, stop);
-    const GangReport report = gang.download(spiRequest(file));
-    EXPECT_TRUE(report.fileRefused);
-    EXPECT_FALSE(report.allSucceeded());
-    ASSERT_EQ(report.ports.size(), 2u);
-    for (const GangPortResult& port : report.ports) {
-        EXPECT_EQ(port.result.outcome, JobResult::Outcome::FileRefused);
-        EXPECT_EQ(port.verdict.text, "FAILED: file refused: file not found");
+    std::string cut = hexFile(64);
+    cut.resize(cut.rfind(":00000001FF"));
+    const std::string cutFile = (dir_ / "cut.mcs").string();
+    std::ofstream(cutFile) << cut;
+    const std::string absent = (dir_ / "absent.mcs").string();
+    struct Case {
+        std::string file;
+        std::string refusalLine;  // the log line between the start line and "ERROR:-1"
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {absent, "File not found:" + absent, "FAILED: file refused: file not found"},
+        {cutFile, "File refused: no end-of-file record (the file may be cut short)",
+         "FAILED: file refused: no end-of-file record (the file may be cut short)"},
+    };
+    for (const Case& c : cases) {
+        RecordingSink shared;
+        StopFlag stop{0};
+        GangJob gang({name(0), name(1)}, shared, stop);
+        const GangReport report = gang.download(spiRequest(c.file));
+        EXPECT_TRUE(report.fileRefused) << c.file;
+        EXPECT_FALSE(report.allSucceeded());
+        ASSERT_EQ(report.ports.size(), 2u);
+        for (const GangPortResult& port : report.ports) {
+            EXPECT_EQ(port.result.outcome, JobResult::Outcome::FileRefused);
+            EXPECT_EQ(port.verdict.text, c.verdict);
+        }
+        EXPECT_EQ(shared.logText(), std::string(S) +
+                                        "Start download. [XILINX:SPI Direct] on 2 adapters\n" + S +
+                                        c.refusalLine + "\n" + S + "ERROR:-1\n");
+        EXPECT_EQ(gangResult(report).outcome, JobResult::Outcome::FileRefused);
+        EXPECT_EQ(verdictOf(MethodId::SpiFlash, gangResult(report)).text, c.verdict);
     }
-    EXPECT_EQ(shared.logText(), std::string(S) +
-                                    "Start download. [XILINX:SPI Direct] on 2 adapters\n" + S +
-                                    "File not found:" + file + "\n" + S + "ERROR:-1\n");
     EXPECT_TRUE(flashOf(0).empty());
     EXPECT_TRUE(flashOf(1).empty());
 }
@@ -281,6 +299,51 @@ TEST_F(GangJobTest, AStopStopsEveryAdapterAndNoneIsReportedAsDone) {
         EXPECT_EQ(port.result.outcome, JobResult::Outcome::Stopped) << port.port;
         EXPECT_EQ(port.verdict.text, "STOPPED: flash partly written: erase or program again");
     }
+}
+
+TEST(GangSummary, OneResultForTheWholeGang) {
+    auto port = [](const char* name, JobResult::Outcome outcome, int code, std::uint64_t bytes,
+                   double seconds) {
+        GangPortResult result;
+        result.port = name;
+        result.result = JobResult::with(outcome, code);
+        result.result.bytes = bytes;
+        result.seconds = seconds;
+        return result;
+    };
+    using O = JobResult::Outcome;
+    struct Case {
+        std::vector<GangPortResult> ports;
+        O outcome;
+        int code;
+        std::string verdict;  // for the SPI method
+    };
+    const Case cases[] = {
+        {{port("A", O::Succeeded, 0, 100, 2.0), port("B", O::Succeeded, 0, 100, 3.0)},
+         O::Succeeded,
+         0,
+         "OK: 2 adapters succeeded in 3.0 s"},
+        {{port("A", O::Succeeded, 0, 100, 2.0), port("B", O::Failed, -5, 0, 1.0),
+          port("C", O::PortError, -1, 0, 0.0)},
+         O::Failed,
+         -5,
+         "FAILED: 2 of 3 adapters failed (B, C)"},
+        {{port("A", O::Failed, -5, 0, 1.0), port("B", O::Stopped, 0, 0, 1.0)},
+         O::Stopped,
+         -5,
+         "STOPPED: flash partly written: erase or program again"},
+    };
+    for (const Case& c : cases) {
+        GangReport report;
+        report.ports = c.ports;
+        const JobResult result = gangResult(report);
+        EXPECT_EQ(result.outcome, c.outcome) << c.verdict;
+        EXPECT_EQ(result.code, c.code) << c.verdict;
+        EXPECT_EQ(verdictOf(MethodId::SpiFlash, result).text, c.verdict);
+    }
+    GangReport allGood;
+    allGood.ports = cases[0].ports;
+    EXPECT_EQ(gangResult(allGood).bytes, 200u);
 }
 
 TEST(GangSummary, OneRowPerAdapterInOrderWithVerdictTimeAndBytes) {

@@ -98,7 +98,7 @@ TEST(WriterBase, ProgramJobChecksTheDataAgainstTheRom) {
         if (c.result == writer::kLargerThanRom) {
             EXPECT_TRUE(b.port.writes().empty());
             EXPECT_NE(b.info().find("File size is bigger than ROM size.\n"), std::string::npos);
-            EXPECT_EQ(b.log(), "");
+            EXPECT_EQ(b.log(), "<stamp> M25P05 holds 65,536 bytes; this file has 65,537 bytes\n");
         } else {
             EXPECT_EQ(adapter.finalFrames(), 1);
             EXPECT_TRUE(adapter.dataFrames().back().final());
@@ -166,7 +166,8 @@ TEST(WriterBase, EraseEndsWithTheAdaptersStatus) {
     } cases[] = {
         {{.finalStatus = 0}, 0, ""},
         {{.finalStatus = 0, .finalAfterErase = false}, 0, ""},
-        {{.finalStatus = 9}, 9, "<stamp> No response Erase ROM command.\n"},
+        // A final reply with a status is that status, not a missing reply.
+        {{.finalStatus = 9}, 9, "<stamp> The adapter reported status 9.\n"},
     };
     for (const Case& c : cases) {
         Bench b;
@@ -200,7 +201,7 @@ TEST(WriterBase, ProgramFailuresAndTheirMessages) {
          {.finalStatus = 7},
          false,
          7,
-         "<stamp> Start programming.\n<stamp> Write command timeout.\n"},
+         "<stamp> Start programming.\n<stamp> The adapter reported status 7.\n"},
         {"AckAfterLastFrame",
          {.ackAfterLast = true},
          false,
@@ -237,9 +238,10 @@ TEST(WriterBase, ProgramEraseWaitAnsweredByAFinalReply) {
         });
         ScratchFile file("design.mcs", test::hexFile(test::patternBytes(10)));
         EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 0, false, &b.stop), c.result);
-        EXPECT_EQ(b.log(),
-                  "<stamp> Start programming.\n<stamp> No response after execute ROM erase "
-                  "command.\n");
+        EXPECT_EQ(b.log(), c.status == 0 ? "<stamp> Start programming.\n<stamp> No response after "
+                                           "execute ROM erase command.\n"
+                                         : "<stamp> Start programming.\n<stamp> The adapter "
+                                           "reported status 4.\n");
         EXPECT_EQ(b.port.writes().size(), 1u);
     }
 }
@@ -276,7 +278,9 @@ TEST(WriterBase, FileBeyondTheImageIsRefusedBeforeAnythingIsSent) {
     ScratchFile file("big.mcs", ":020000040020DA\n:0100000055AA\n");
     EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 6, false, &b.stop),
               readstatus::kBeyondImage);
-    EXPECT_EQ(b.log(), "<stamp> Invalid file format.\n");
+    EXPECT_EQ(b.log(),
+              "<stamp> Invalid file format.\n"
+              "<stamp> the image holds 2 MiB; this file has 2,097,153 bytes\n");
     EXPECT_EQ(b.writer.dataLength(), 0);
     EXPECT_TRUE(b.port.writes().empty());
 }
