@@ -9,6 +9,7 @@ packages=(
     libwxgtk3.2-dev
     srecord
     xvfb xauth fonts-noto-cjk
+    dpkg-dev desktop-file-utils man-db
 )
 
 missing=()
@@ -22,8 +23,16 @@ if ((${#missing[@]} == 0)); then
     exit 0
 fi
 
+# Root installs directly; anyone else through sudo. Without either there is nothing this
+# script can do but say what is needed.
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them as root (su -c 'apt-get install ${missing[*]}'), or install sudo" >&2
+        echo "and add yourself to the sudo group, then run this again." >&2
+        exit 1
+    fi
     sudo_cmd=(sudo)
 fi
 echo "Installing: ${missing[*]}"

@@ -21,9 +21,10 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
-#include <wx/stdpaths.h>
+#include <wx/mstream.h>
 #include <wx/textctrl.h>
 
+#include "app/EmbeddedFiles.h"
 #include "app/Logo.h"
 #include "app/MyThread.h"
 #include "app/PinoutTable.h"
@@ -308,6 +309,10 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
                                wxBU_EXACTFIT, wxDefaultValidator, layout.selectName);
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+    page.fileInfo = new wxButton(panel, NewControlId(), tr("File Info"), wxDefaultPosition,
+                                 wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
+                                 wxString::Format("ID_FILEINFO%d", method));
+    fileRow->Add(page.fileInfo, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     box->Add(fileRow, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
 
     // The option row: the method's modes, or its ROM types, and its ERASE button.
@@ -355,22 +360,21 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
 }
 
 wxBitmap FennickDialog::loadPicture(const char* fileName) const {
-    // The current directory first, then next to the program, then the installed data.
+    // A picture in the current directory is taken first, so a user can put in their own;
+    // otherwise the one built into the program.
     const wxString name = wxString::FromUTF8(fileName);
-    wxArrayString candidates;
-    candidates.Add(name);
-    wxFileName besideProgram(wxStandardPaths::Get().GetExecutablePath());
-    besideProgram.SetFullName(name);
-    candidates.Add(besideProgram.GetFullPath());
-    candidates.Add(wxFileName(wxString::FromUTF8(FENNICK_DATA_DIR), name).GetFullPath());
-    for (const wxString& path : candidates) {
-        if (!wxFileName::FileExists(path)) {
-            continue;
-        }
-        // A damaged picture leaves its place empty instead of stopping start-up with a box.
-        wxLogNull quiet;
+    // A damaged picture leaves its place empty instead of stopping start-up with a box.
+    wxLogNull quiet;
+    if (wxFileName::FileExists(name)) {
         wxImage image;
-        if (image.LoadFile(path, wxBITMAP_TYPE_ANY) && image.IsOk()) {
+        if (image.LoadFile(name, wxBITMAP_TYPE_ANY) && image.IsOk()) {
+            return wxBitmap(image);
+        }
+    }
+    if (const EmbeddedFile* builtIn = findEmbeddedFile(fileName)) {
+        wxMemoryInputStream stream(builtIn->data, builtIn->size);
+        wxImage image;
+        if (image.LoadFile(stream, wxBITMAP_TYPE_ANY) && image.IsOk()) {
             return wxBitmap(image);
         }
     }

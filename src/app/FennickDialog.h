@@ -44,6 +44,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         wxPanel* panel = nullptr;
         wxTextCtrl* fileName = nullptr;
         wxButton* select = nullptr;
+        wxButton* fileInfo = nullptr;  // "File Info": what the file holds, no adapter needed
         wxTextCtrl* info = nullptr;
         wxStaticText* description = nullptr;
         wxChoice* option = nullptr;  // the mode or ROM choice, for methods that have one

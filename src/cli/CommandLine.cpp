@@ -80,18 +80,39 @@ bool takesValue(const std::string& option) {
 
 bool isFlag(const std::string& option) {
     return option == "--erase" || option == "--list-ports" || option == "--help" ||
-           option == "-h" || option == "--version";
+           option == "-h" || option == "--version" || option == "--info" ||
+           option == "--quiet" || option == "--verbose";
+}
+
+// The long option a short one stands for, or empty.
+std::string longOption(char letter) {
+    switch (letter) {
+        case 'p': return "--port";
+        case 'm': return "--method";
+        case 'r': return "--rom";
+        case 'e': return "--erase";
+        case 'q': return "--quiet";
+        case 'v': return "--verbose";
+        case 'h': return "--help";
+        case 'V': return "--version";
+        default: return {};
+    }
 }
 
 // Why a list of several ports cannot make a gang, if it cannot: one adapter named twice
-// (two jobs would fight over it; "ttyACM0" and "/dev/ttyACM0" are one device), or
-// "auto-all" beside other ports.
+// (two jobs would fight over it; "ttyACM0" and "/dev/ttyACM0" are one device),
+// "auto-all" beside other ports, or "auto" (the one adapter) among several.
 std::optional<std::string> gangPortProblem(const std::vector<std::string>& ports) {
     std::vector<std::string> devices;
     for (const std::string& port : ports) {
         if (port == kAllAdapters && ports.size() > 1) {
             return "--port " + std::string(kAllAdapters) +
                    " takes every adapter: give no other --port";
+        }
+        if (port == kAutoPort) {
+            return "--port " + std::string(kAutoPort) +
+                   " takes the one adapter there is: use --port " + std::string(kAllAdapters) +
+                   " for all of them";
         }
         const std::string device = devicePathForPort(port);
         if (std::find(devices.begin(), devices.end(), device) != devices.end()) {
@@ -108,17 +129,51 @@ ParseResult fail(std::string message) {
     return result;
 }
 
+std::string joinNames(const std::vector<const MethodRow*>& rows) {
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + std::string(rows[i]->cliName);
+    }
+    return text;
+}
+
 }  // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
     std::optional<std::string> method, mode, rom, checkName;
     std::vector<std::string> ports;  // --port may be given once per adapter of a gang
-    bool erase = false, listPorts = false, help = false, version = false;
+    bool erase = false, listPorts = false, help = false, version = false, info = false;
+    bool quiet = false, verbose = false;
     std::vector<std::string> files;
 
+    // Short options become their long forms first, so one loop below handles both.
+    std::vector<std::string> expanded;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg[1] == '-') {
+            optionsEnded = optionsEnded || arg == "--";
+            expanded.push_back(arg);
+            continue;
+        }
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const std::string option = longOption(arg[k]);
+            if (option.empty()) {
+                return fail(std::string("unknown option -") + arg[k]);
+            }
+            if (!takesValue(option)) {
+                expanded.push_back(option);
+                continue;
+            }
+            // The rest of the argument is the value, or else the next argument is.
+            expanded.push_back(k + 1 < arg.size() ? option + "=" + arg.substr(k + 1) : option);
+            break;
+        }
+    }
+
+    optionsEnded = false;
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        const std::string& arg = expanded[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             files.push_back(arg);
             continue;
@@ -141,6 +196,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             bool& flag = option == "--erase"        ? erase
                          : option == "--list-ports" ? listPorts
                          : option == "--version"    ? version
+                         : option == "--info"       ? info
+                         : option == "--quiet"      ? quiet
+                         : option == "--verbose"    ? verbose
                                                     : help;
             flag = true;
             continue;
@@ -149,10 +207,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             return fail("unknown option " + option);
         }
         if (!value) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= expanded.size()) {
                 return fail("option " + option + " needs a value");
             }
-            value = args[++i];
+            value = expanded[++i];
         }
         if (option == "--port") {
             ports.push_back(*value);
@@ -180,7 +238,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
-    const bool jobOptions = !ports.empty() || method || mode || rom || erase || !files.empty();
+    if (quiet && verbose) {
+        return fail("--quiet and --verbose cannot be combined");
+    }
+    request.verbosity = quiet     ? CliRequest::Verbosity::Quiet
+                        : verbose ? CliRequest::Verbosity::Verbose
+                                  : CliRequest::Verbosity::Normal;
+    const bool jobOptions =
+        !ports.empty() || method || mode || rom || erase || info || !files.empty();
     if (listPorts || checkName) {
         if (listPorts && checkName) {
             return fail("--list-ports and --check-port cannot be combined");
@@ -194,18 +259,41 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         result.ok = true;
         return result;
     }
+    if (info) {
+        if (!ports.empty() || erase || mode) {
+            return fail("--info takes only FILE, --method and --rom");
+        }
+        if (files.size() != 1) {
+            return fail(files.empty() ? "--info needs a FILE" : "more than one FILE given");
+        }
+    }
 
-    if (!method) {
+    const MethodRow* row = nullptr;
+    if (method) {
+        row = findMethodByCliName(*method);
+        if (row == nullptr) {
+            return fail("unknown method '" + *method + "'");
+        }
+    } else if (files.size() == 1 && !erase) {
+        // The method the file's extension names, when exactly one method reads it.
+        const std::vector<const MethodRow*> rows = methodsReadingFile(files.front());
+        if (rows.size() > 1) {
+            return fail("the extension " + fileExtension(files.front()) + " is read by " +
+                        joinNames(rows) + ": give --method");
+        }
+        if (rows.empty()) {
+            return fail("missing --method (no method reads files named like " + files.front() +
+                        ")");
+        }
+        row = rows.front();
+        request.methodFromFile = true;
+    } else {
         return fail("missing --method");
     }
-    const MethodRow* row = findMethodByCliName(*method);
-    if (row == nullptr) {
-        return fail("unknown method '" + *method + "'");
-    }
-    if (ports.empty()) {
+    if (ports.empty() && !info) {
         return fail("missing --port");
     }
-    if (ports.size() > 1 || ports.front() == kAllAdapters) {
+    if (ports.size() > 1 || (ports.size() == 1 && ports.front() == kAllAdapters)) {
         if (const std::optional<std::string> problem = gangPortProblem(ports)) {
             return fail(*problem);
         }
@@ -213,7 +301,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     }
     request.methodName = row->cliName;
     request.method = row->id;
-    request.port = ports.front();
+    request.port = ports.empty() ? std::string() : ports.front();
     request.ports = ports;
     request.mode = jobModeValue(*row, row->defaultMode);
 
@@ -245,8 +333,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                         romNames(row->rom));
         }
         request.romType = type;
+        request.romGiven = true;
     }
 
+    if (info) {
+        request.action = CliRequest::Action::Info;
+        request.file = files.front();
+        result.ok = true;
+        return result;
+    }
     if (erase) {
         if (!erases(*row)) {
             return fail("--erase applies to --method " + methodsThat(erases) + " only");
@@ -273,6 +368,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
     return "Usage: fennick-cli --port PORT --method METHOD [--mode MODE] [--rom NAME] "
            "[--erase] [FILE]\n"
+           "       fennick-cli --port PORT [--rom NAME] FILE   (METHOD from FILE's extension)\n"
+           "       fennick-cli --info FILE [--method METHOD] [--rom NAME]\n"
            "       fennick-cli --list-ports\n"
            "       fennick-cli --check-port NAME\n"
            "       fennick-cli --help | --version\n";
@@ -292,14 +389,15 @@ std::string helpText() {
     }
     text +=
         "\nOptions:\n"
-        "  --port PORT        the adapter's port: a device path (/dev/ttyACM0), a name\n"
-        "                     under /dev (ttyACM0), or SIM for the built-in simulated "
-        "adapter\n"
+        "  -p, --port PORT    the adapter's port: a device path (/dev/ttyACM0), a name\n"
+        "                     under /dev (ttyACM0), auto for the one CDC-ACM adapter\n"
+        "                     plugged in, or SIM for the built-in simulated adapter.\n"
         "                     Several --port options (or --port auto-all: every USB\n"
         "                     CDC-ACM adapter found) run the job on all of them at once,\n"
         "                     each log line led by its port's name, and end with a\n"
         "                     summary table; the exit status is 0 only if all succeeded\n"
-        "  --method METHOD    one of the methods above\n";
+        "  -m, --method METHOD  one of the methods above; without it the method follows\n"
+        "                     from FILE's extension (.rbf needs it: microblaster or srunner)\n";
     for (const MethodRow& row : methodTable()) {
         if (row.modes.empty()) {
             continue;
@@ -319,17 +417,25 @@ std::string helpText() {
         if (row.rom == RomFamily::None) {
             continue;
         }
-        text += std::string(firstRom ? "  --rom NAME         " : "                     ") +
+        text += std::string(firstRom ? "  -r, --rom NAME     " : "                     ") +
                 row.cliName + ": " + romNames(row.rom) + " (default " +
                 romName(defaultRomType(row.rom)) + ")\n";
         firstRom = false;
     }
-    text += "  --erase            " + methodsThat(erases) +
+    text += "  -e, --erase        " + methodsThat(erases) +
             ": erase the flash only (no FILE)\n"
-            "  --list-ports       scan /dev/ttyACM0 to /dev/ttyACM99 for the adapter\n"
-            "  --check-port NAME  open and close a port once: GOOD or BAD\n"
+            "  -q, --quiet        print only the verdict and errors\n"
+            "  -v, --verbose      also print the players' console lines\n"
+            "  --info FILE        describe FILE as METHOD reads it, without an adapter;\n"
+            "                     exit status 0 when the method would take it, 1 if not\n"
+            "  --list-ports       list the USB CDC-ACM devices (the adapter is one) with\n"
+            "                     their USB ids, maker, product and serial; opens nothing\n"
+            "  --check-port NAME  open and close a port once: GOOD or BAD (and why)\n"
+            "  -h, --help         this text\n"
+            "  -V, --version      the program's version\n"
             "\nOutput: the information text on standard output, the time-stamped log on\n"
-            "standard error, ending with \"Result: N\" (the job's result code).\n"
+            "standard error, ending with \"Result: N\" (the job's result code). On a\n"
+            "terminal a progress line shows bytes, rate and time left.\n"
             "Exit status: 0 success, 1 the job failed, 2 usage error.\n"
             "\nExamples:\n";
     for (const MethodRow& row : methodTable()) {
@@ -341,7 +447,9 @@ std::string helpText() {
                     " --rom " + romName(defaultRomType(row.rom)) + " --erase\n";
         }
     }
-    text += "  fennick-cli --port SIM --method vme design.vme\n";
+    text += "  fennick-cli --port SIM --method vme design.vme\n"
+            "  fennick-cli -p auto design.mcs\n"
+            "  fennick-cli --info design.bit\n";
     return text;
 }
 

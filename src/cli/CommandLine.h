@@ -9,7 +9,10 @@ namespace fennick::cli {
 
 // One run of fennick-cli as the command line asks for it.
 struct CliRequest {
-    enum class Action { Download, Erase, ListPorts, CheckPort, Help, Version };
+    enum class Action { Download, Erase, ListPorts, CheckPort, Info, Help, Version };
+    // How much the run tells: Quiet only the verdict and errors, Verbose adds the players'
+    // console lines.
+    enum class Verbosity { Quiet, Normal, Verbose };
 
     Action action = Action::Help;
     std::string port;  // --port (Download, Erase; the first one) or the name of --check-port
@@ -22,10 +25,16 @@ struct CliRequest {
     int mode = 0;  // XSVF download mode or the command letter of the method
     int romType = 0;
     std::string file;
+    Verbosity verbosity = Verbosity::Normal;
+    // True when the method follows from the file's extension (no --method).
+    bool methodFromFile = false;
+    bool romGiven = false;  // --rom was given (--info checks the file against it)
 };
 
-// The --port value that stands for every USB CDC-ACM adapter found.
+// The --port value that stands for every USB CDC-ACM adapter found (a gang).
 inline constexpr const char* kAllAdapters = "auto-all";
+// The port name that asks for the one CDC-ACM adapter there is.
+inline constexpr const char* kAutoPort = "auto";
 
 struct ParseResult {
     bool ok = false;
@@ -34,10 +43,14 @@ struct ParseResult {
 };
 
 // Reads the arguments after the program name:
-//   --port PORT [--port PORT...] --method METHOD [--mode short|long] [--rom NAME] [--erase]
+//   --port PORT [--port PORT...] [--method METHOD] [--mode short|long] [--rom NAME] [--erase]
 //   [FILE]
+//   --info FILE [--method METHOD] [--rom NAME]
 //   --list-ports | --check-port NAME | --help | --version
-// Options also take the form --option=VALUE; "--" ends the options.
+// plus --quiet / --verbose. Long options also take the form --option=VALUE; the short
+// forms are -p -m -r -e -q -v -h -V (a value attached, "-pSIM", or as the next argument;
+// flags may be bundled, "-qe"); "--" ends the options. Without --method the method follows
+// from FILE's extension when exactly one method reads it.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // The short usage shown after a usage error, and the full help of --help.

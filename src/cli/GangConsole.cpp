@@ -68,6 +68,9 @@ void GangConsole::drawBlockLocked() {
 
 void GangConsole::writeLog(const std::string& text, bool asLine) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (quiet_) {
+        return;
+    }
     eraseBlockLocked();
     const std::string out = formatLogText(text, asLine, asLine ? logStamp() : std::string());
     std::fputs(out.c_str(), log_);
@@ -77,6 +80,9 @@ void GangConsole::writeLog(const std::string& text, bool asLine) {
 
 void GangConsole::writeInfo(const std::string& text, bool asLine) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (quiet_) {
+        return;
+    }
     // On a shared terminal the information text would land inside the block.
     const bool aroundBlock = infoOnTerminal_ && linesShown_ > 0;
     if (aroundBlock) {
@@ -89,6 +95,14 @@ void GangConsole::writeInfo(const std::string& text, bool asLine) {
     if (aroundBlock) {
         drawBlockLocked();
         std::fflush(log_);
+    }
+}
+
+void GangConsole::setQuiet(bool quiet) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quiet_ = quiet;
+    if (quiet) {
+        progressLines_ = false;
     }
 }
 

@@ -30,6 +30,8 @@ class GangConsole : public LogSink {
     // when asked for, as with ConsoleSink.
     void writeConsole(const std::string& line, ConsoleSource source) override;
     void setConsoleLines(bool shown);
+    // Quiet: no log, information or progress lines; only the summary (writePlainLine).
+    void setQuiet(bool quiet);
 
     // Adapter `port`'s gauge position (0-500).
     void showPortProgress(std::size_t port, std::int32_t position);
@@ -58,6 +60,7 @@ class GangConsole : public LogSink {
     bool infoOnTerminal_;
     bool ended_ = false;
     bool consoleLines_ = false;
+    bool quiet_ = false;
     std::vector<std::string> ports_;
     std::vector<std::int32_t> positions_;
     std::vector<std::string> states_;

@@ -5,7 +5,7 @@
 #include "cli/GangConsole.h"
 #include "jobs/GangJob.h"
 #include "jobs/MethodTable.h"
-#include "platform/AcmDevices.h"
+#include "platform/UsbSerialDevices.h"
 
 namespace fennick::cli {
 
@@ -30,7 +30,11 @@ const char* stateWord(Verdict::Kind kind) {
 
 std::vector<std::string> gangPorts(const CliRequest& request, const std::string& sysClassTty) {
     if (request.ports.size() == 1 && request.ports.front() == kAllAdapters) {
-        return listAcmDevices(sysClassTty);
+        std::vector<std::string> paths;
+        for (const UsbSerialDevice& device : listUsbSerialDevices(sysClassTty)) {
+            paths.push_back(device.path);
+        }
+        return paths;
     }
     return request.ports;
 }
@@ -49,6 +53,8 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     }
 
     GangConsole console(ports);
+    console.setQuiet(request.verbosity == CliRequest::Verbosity::Quiet);
+    console.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
     GangJob gang(ports, console, stop);
     gang.setProgressObserver([&console](std::size_t port, std::int32_t position) {
         console.showPortProgress(port, position);

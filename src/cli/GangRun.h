@@ -9,7 +9,7 @@
 namespace fennick::cli {
 
 // The ports of a gang: the --port values as given, or for "auto-all" every USB CDC-ACM
-// adapter present (`sysClassTty` as for listAcmDevices).
+// adapter present (`sysClassTty` as for listUsbSerialDevices).
 std::vector<std::string> gangPorts(const CliRequest& request,
                                    const std::string& sysClassTty = "/sys/class/tty");
 

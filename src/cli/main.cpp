@@ -9,15 +9,21 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/CommandLine.h"
 #include "cli/GangRun.h"
 #include "jobs/DownloadJob.h"
+#include "jobs/FileInfo.h"
+#include "link/RomTypes.h"
 #include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
 #include "jobs/Verdict.h"
 #include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
 #include "platform/StopFlag.h"
+#include "platform/UsbSerialDevices.h"
 #include "sim/SimulatedPort.h"
 
 #ifndef FENNICK_VERSION
@@ -65,7 +71,41 @@ void printResult(int result) {
     std::fprintf(stderr, "Result: %d\n", result);
 }
 
-int runJob(const CliRequest& request) {
+fennick::ConsoleSink::Verbosity sinkVerbosity(CliRequest::Verbosity verbosity) {
+    switch (verbosity) {
+        case CliRequest::Verbosity::Quiet:
+            return fennick::ConsoleSink::Verbosity::Quiet;
+        case CliRequest::Verbosity::Verbose:
+            return fennick::ConsoleSink::Verbosity::Verbose;
+        default:
+            return fennick::ConsoleSink::Verbosity::Normal;
+    }
+}
+
+// "--port auto": the one CDC-ACM adapter plugged in, said in the log; false (with the
+// reason on standard error) when there is none or more than one.
+bool resolveAutoPort(std::string& port, fennick::ConsoleSink& sink) {
+    if (port != fennick::cli::kAutoPort) {
+        return true;
+    }
+    const fennick::AutoPortChoice choice =
+        fennick::chooseAutoPort(fennick::listUsbSerialDevices());
+    if (!choice.chosen) {
+        std::fprintf(stderr, "fennick-cli: --port auto: %s\n", choice.message.c_str());
+        return false;
+    }
+    sink.writeLog("Port auto: " + choice.message, true);
+    port = choice.path;
+    return true;
+}
+
+std::uint64_t fileBytes(const std::string& name) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+int runJob(CliRequest request) {
     const fennick::MethodRow* row = fennick::findMethod(request.method);
     if (row == nullptr) {
         std::fprintf(stderr, "fennick-cli: method %s is not available in this build\n",
@@ -83,6 +123,19 @@ int runJob(const CliRequest& request) {
     }
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
+    sink.setVerbosity(sinkVerbosity(request.verbosity));
+    sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
+    if (!resolveAutoPort(request.port, sink)) {
+        return kExitFailure;
+    }
+    if (request.methodFromFile) {
+        sink.writeLog("Method " + request.methodName + " (from the file's extension " +
+                          fennick::fileExtension(request.file) + ")",
+                      true);
+    }
+    if (request.action == CliRequest::Action::Download) {
+        sink.setJobBytes(fileBytes(request.file));
+    }
     fennick::DownloadJob job(port, sink, &gStop);
     fennick::JobResult result;
     if (request.action == CliRequest::Action::Erase) {
@@ -108,6 +161,10 @@ int runJob(const CliRequest& request) {
     std::fflush(stdout);
     const fennick::Verdict verdict =
         fennick::verdictOf(request.method, result, request.action == CliRequest::Action::Erase);
+    if (verdict.kind != fennick::Verdict::Kind::Ok) {
+        // A quiet run that did not succeed shows what happened after all.
+        sink.releaseHeldLog();
+    }
     sink.writePlainLine(verdict.text);
     sink.writePlainLine("Result: " + std::to_string(result.code));
     if (gInterrupted != 0) {
@@ -116,15 +173,29 @@ int runJob(const CliRequest& request) {
     return verdict.kind == fennick::Verdict::Kind::Ok ? kExitSuccess : kExitFailure;
 }
 
+// The CDC-ACM devices as sysfs lists them: nothing is opened, so no board is reset.
 int listPorts() {
-    fennick::AdapterPort port;
-    fennick::ConsoleSink sink;
-    const std::vector<std::string> found = fennick::listPorts(port, sink);
-    for (const std::string& name : found) {
-        std::printf("%s\n", name.c_str());
+    const std::vector<fennick::UsbSerialDevice> devices = fennick::listUsbSerialDevices();
+    for (const fennick::UsbSerialDevice& device : devices) {
+        std::printf("%s\n", fennick::describeUsbSerialDevice(device).c_str());
     }
     std::fflush(stdout);
+    std::fprintf(stderr, "%zu ports found.\n", devices.size());
     printResult(0);
+    return kExitSuccess;
+}
+
+// What the file holds and whether the method would take it, without an adapter.
+int describeFile(const CliRequest& request) {
+    const fennick::FileInfo info = fennick::describeFile(
+        request.file, request.method, request.romGiven ? request.romType : fennick::kNoRom);
+    std::fputs(info.text.c_str(), stdout);
+    std::fflush(stdout);
+    if (!info.valid) {
+        std::fprintf(stderr, "fennick-cli: %s would be refused: %s\n", request.file.c_str(),
+                     info.refusal.c_str());
+        return kExitFailure;
+    }
     return kExitSuccess;
 }
 
@@ -154,6 +225,8 @@ int main(int argc, char** argv) {
         case CliRequest::Action::Version:
             std::printf("fennick-cli %s\n", FENNICK_VERSION);
             return kExitSuccess;
+        case CliRequest::Action::Info:
+            return describeFile(request);
         default:
             break;
     }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "jobs/CommandExecute.h"
+#include "jobs/PortCommands.h"
 
 namespace fennick {
 
@@ -56,7 +57,15 @@ void DownloadJob::startJob() {
 }
 
 bool DownloadJob::openPort(const std::string& portName) {
-    return port_.open(portName);
+    if (port_.open(portName)) {
+        return true;
+    }
+    // The reason stands above the general port error, which stays the job's last word.
+    const std::string why = portFailureLine(port_, portName);
+    if (!why.empty()) {
+        log_.writeLog(why, true);
+    }
+    return false;
 }
 
 void DownloadJob::closePort() {

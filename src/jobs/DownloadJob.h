@@ -57,7 +57,8 @@ std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::
 // download():
 //   "Start download. [vendor:method]" (log); stop flag cleared; file check lines (info);
 //   missing file: "File not found:<name>", "ERROR:-1" (log), end;
-//   port open; on failure "Com-port error. Please select correct communication port.";
+//   port open; on failure the reason ("Port [name]: no such device") when the port gives
+//   one, then "Com-port error. Please select correct communication port.";
 //   the file name (log); the method's job through CommandExecute, with an
 //   "ERROR:<r>" line for a non-zero result of the methods that log one (XSVF);
 //   finally the port is closed (with the line pulse) so the next job can open it again.

@@ -1,6 +1,7 @@
 #include "jobs/MethodTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -403,6 +404,8 @@ std::vector<MethodRow> builtInMethods() {
                  "ID_EPCSERASE"};
     epcs.leftWhenStopped = "flash partly written: erase or program again";
     epcs.checkFile = checkEpcsFile;
+    // Any file that is neither POF nor Intel HEX goes into the flash as it is.
+    epcs.alsoReads = {".rbf"};
     rows.push_back(std::move(epcs));
 
     MethodRow passiveSerial{
@@ -660,6 +663,36 @@ int jobRomType(const MethodRow& row, int romPosition) {
         return defaultRomType(row.rom);
     }
     return types[static_cast<std::size_t>(romPosition)];
+}
+
+std::string fileExtension(const std::string& fileName) {
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    std::string extension = fileName.substr(dot);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+std::vector<const MethodRow*> methodsReadingFile(const std::string& fileName) {
+    const std::string extension = fileExtension(fileName);
+    std::vector<const MethodRow*> rows;
+    if (extension.empty()) {
+        return rows;
+    }
+    for (const MethodRow& row : methodTable()) {
+        const auto reads = [&](const std::vector<std::string>& list) {
+            return std::find(list.begin(), list.end(), extension) != list.end();
+        };
+        if (reads(row.extensions) || reads(row.alsoReads)) {
+            rows.push_back(&row);
+        }
+    }
+    return rows;
 }
 
 }  // namespace fennick

@@ -101,6 +101,10 @@ struct MethodRow {
 
     MethodPageText page;
 
+    // Extensions the method also reads (as raw images) without claiming them: a method is
+    // never inferred from such a file alone, since another method claims it too.
+    std::vector<std::string> alsoReads{};
+
     // What a stopped download leaves behind, for its verdict ("flash partly written:
     // erase or program again"); null: the job did not finish, run it again.
     const char* leftWhenStopped = nullptr;
@@ -138,6 +142,13 @@ int methodIndex(MethodId id);
 // The job codes of a method's download and erase-only job (0 when it does not erase).
 int jobCode(MethodId id);
 int eraseJobCode(MethodId id);
+
+// The methods that read a file with this name's extension (lower-cased), claimed or also
+// read: exactly one means the method follows from the file; none or several mean it must
+// be given.
+std::vector<const MethodRow*> methodsReadingFile(const std::string& fileName);
+// The file name's extension, lower case with its ".", or empty.
+std::string fileExtension(const std::string& fileName);
 
 // The vendor pages in the order of their first method in the table.
 std::vector<VendorPage> vendorPages();

@@ -3,16 +3,65 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace fennick {
 
 namespace {
-constexpr int kBarWidth = 40;
+
+constexpr int kBarWidth = 30;
+constexpr int kTenths = 10;
+
+std::string bytesText(std::uint64_t bytes) {
+    char buffer[32];
+    if (bytes < 10 * 1024) {
+        std::snprintf(buffer, sizeof buffer, "%llu B", static_cast<unsigned long long>(bytes));
+    } else if (bytes < 10ull * 1024 * 1024) {
+        std::snprintf(buffer, sizeof buffer, "%llu KiB",
+                      static_cast<unsigned long long>(bytes / 1024));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.1f MiB", static_cast<double>(bytes) / 1048576.0);
+    }
+    return buffer;
 }
+
+std::string durationText(double seconds) {
+    const long long total = std::llround(std::max(0.0, seconds));
+    char buffer[48];
+    if (total >= 3600) {
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", total / 3600,
+                      total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld", total / 60, total % 60);
+    }
+    return buffer;
+}
+
+}  // namespace
 
 ConsoleSink::ConsoleSink(std::FILE* logStream, std::FILE* infoStream)
     : log_(logStream), info_(infoStream), progressBar_(isatty(fileno(logStream)) != 0) {}
+
+std::string ConsoleSink::progressDetails(int percent, std::uint64_t doneBytes,
+                                         std::uint64_t totalBytes, double elapsedSeconds) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%3d%%", percent);
+    std::string text = head;
+    if (totalBytes == 0) {
+        return text;
+    }
+    text += "  " + bytesText(doneBytes) + " of " + bytesText(totalBytes);
+    // A rate needs some time and some bytes behind it to mean anything.
+    if (elapsedSeconds >= 0.2 && doneBytes > 0) {
+        const double rate = static_cast<double>(doneBytes) / elapsedSeconds;
+        text += "  " + bytesText(static_cast<std::uint64_t>(rate)) + "/s";
+        if (doneBytes < totalBytes) {
+            text += "  " + durationText(static_cast<double>(totalBytes - doneBytes) / rate) + " left";
+        }
+    }
+    return text;
+}
 
 void ConsoleSink::clearBarLocked() {
     if (barShown_) {
@@ -22,10 +71,15 @@ void ConsoleSink::clearBarLocked() {
     }
 }
 
-void ConsoleSink::writeLog(const std::string& text, bool asLine) {
-    std::lock_guard<std::mutex> lock(mutex_);
+void ConsoleSink::endBarLocked() {
+    if (barShown_) {
+        std::fputc('\n', log_);
+        barShown_ = false;
+    }
+}
+
+void ConsoleSink::writeLogLocked(const std::string& out) {
     clearBarLocked();
-    std::string out = formatLogText(text, asLine, asLine ? logStamp() : std::string());
     std::fputs(out.c_str(), log_);
     if (!out.empty()) {
         logMidLine_ = out.back() != '\n';
@@ -33,8 +87,21 @@ void ConsoleSink::writeLog(const std::string& text, bool asLine) {
     std::fflush(log_);
 }
 
+void ConsoleSink::writeLog(const std::string& text, bool asLine) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string out = formatLogText(text, asLine, asLine ? logStamp() : std::string());
+    if (verbosity_ == Verbosity::Quiet) {
+        held_.push_back(std::move(out));
+        return;
+    }
+    writeLogLocked(out);
+}
+
 void ConsoleSink::writeInfo(const std::string& text, bool asLine) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (verbosity_ == Verbosity::Quiet) {
+        return;
+    }
     std::string out = formatInfoText(text, asLine);
     std::fwrite(out.data(), 1, out.size(), info_);
     std::fflush(info_);
@@ -42,26 +109,51 @@ void ConsoleSink::writeInfo(const std::string& text, bool asLine) {
 
 void ConsoleSink::showProgress(std::int32_t done, std::int32_t total) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!progressBar_ || logMidLine_) {
+    if (verbosity_ == Verbosity::Quiet || logMidLine_) {
         return;
     }
-    std::int32_t position =
+    const std::int32_t position =
         std::clamp(progressPosition(kProgressRange, done, total), 0, kProgressRange);
+    const Clock::time_point now = Clock::now();
+    if (!timing_ || position < lastPosition_) {
+        // A new phase (an erase wait before the data, say) starts the clock again.
+        timing_ = true;
+        started_ = now;
+        lastTenth_ = 0;
+    }
     if (position == lastPosition_) {
         return;
     }
     lastPosition_ = position;
-    int filled = position * kBarWidth / kProgressRange;
-    std::string bar = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
-                      "] " + std::to_string(position * 100 / kProgressRange) + "%";
-    std::fputs(bar.c_str(), log_);
-    std::fflush(log_);
-    barShown_ = true;
+    const int percent = position * 100 / kProgressRange;
+    const std::uint64_t doneBytes = jobBytes_ * static_cast<std::uint64_t>(position) / kProgressRange;
+    const double elapsed = std::chrono::duration<double>(now - started_).count();
+    const std::string details = progressDetails(percent, doneBytes, jobBytes_, elapsed);
+
+    if (progressBar_) {
+        const int filled = position * kBarWidth / kProgressRange;
+        const std::string bar = "\r[" + std::string(filled, '#') +
+                                std::string(kBarWidth - filled, '.') + "] " + details + "\033[K";
+        std::fputs(bar.c_str(), log_);
+        barShown_ = true;
+        if (position == kProgressRange) {
+            endBarLocked();
+        }
+        std::fflush(log_);
+        return;
+    }
+    // Without a terminal: a plain line at each 10 % crossed, for jobs that take a while.
+    const int tenth = percent / kTenths;
+    if (tenth > lastTenth_ && now - started_ >= longJobAfter_) {
+        lastTenth_ = tenth;
+        std::fputs(("Progress: " + details + "\n").c_str(), log_);
+        std::fflush(log_);
+    }
 }
 
 void ConsoleSink::writePlainLine(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    clearBarLocked();
+    endBarLocked();
     if (logMidLine_) {
         std::fputc('\n', log_);
         logMidLine_ = false;
@@ -69,6 +161,14 @@ void ConsoleSink::writePlainLine(const std::string& text) {
     std::fputs(text.c_str(), log_);
     std::fputc('\n', log_);
     std::fflush(log_);
+}
+
+void ConsoleSink::releaseHeldLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& out : held_) {
+        writeLogLocked(out);
+    }
+    held_.clear();
 }
 
 void ConsoleSink::writeConsole(const std::string& line, ConsoleSource /*source*/) {

@@ -33,6 +33,7 @@ bool AdapterPort::isVirtualPort(const std::string& name) {
 
 bool AdapterPort::open(const std::string& name) {
     device_.close();
+    virtualFailure_.clear();
     if (virtual_) {
         virtual_->close();
         virtual_.reset();
@@ -52,6 +53,7 @@ bool AdapterPort::open(const std::string& name) {
     }
     virtual_ = factory();
     if (!virtual_ || !virtual_->open(name)) {
+        virtualFailure_ = virtual_ ? virtual_->openFailure() : std::string();
         virtual_.reset();
         return false;
     }
@@ -73,6 +75,9 @@ std::size_t AdapterPort::write(const std::uint8_t* data, std::size_t count) {
 }
 void AdapterPort::pause(int milliseconds) {
     active_->pause(milliseconds);
+}
+std::string AdapterPort::openFailure() const {
+    return virtualFailure_.empty() ? active_->openFailure() : virtualFailure_;
 }
 
 }  // namespace fennick

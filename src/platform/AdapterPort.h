@@ -28,6 +28,7 @@ class AdapterPort : public SerialPort {
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
     void pause(int milliseconds) override;
+    std::string openFailure() const override;
 
     // The port object in use (the device port or the virtual one), for diagnostics.
     SerialPort* active() { return active_; }
@@ -36,6 +37,7 @@ class AdapterPort : public SerialPort {
     PosixSerialPort device_;
     std::unique_ptr<SerialPort> virtual_;
     SerialPort* active_ = &device_;
+    std::string virtualFailure_;
 };
 
 }  // namespace fennick

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/PortNames.h"
 
@@ -39,23 +40,51 @@ PosixSerialPort::~PosixSerialPort() {
     closeWithoutPulse();
 }
 
+std::string PosixSerialPort::describeOpenError(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "permission denied — add yourself to the dialout group (sudo usermod -aG "
+                   "dialout $USER) and log in again";
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "no such device";
+        case EBUSY:
+        case EWOULDBLOCK:
+            return "busy — another program has it open";
+        case ENOTTY:
+        case EISDIR:
+            return "not a serial port";
+        default:
+            return std::strerror(error);
+    }
+}
+
+bool PosixSerialPort::fail(int fd, int error) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    openFailure_ = describeOpenError(error);
+    return false;
+}
+
 bool PosixSerialPort::open(const std::string& name) {
     closeWithoutPulse();
+    openFailure_.clear();
     const std::string path = devicePathForPort(name);
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return fail(-1, errno);
     }
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {  // not a terminal device
-        ::close(fd);
-        return false;
+        return fail(fd, ENOTTY);
     }
     // TIOCEXCL keeps other (non-root) programs out; the advisory lock also keeps out a
     // second open by a program running as root, which TIOCEXCL does not stop.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+        return fail(fd, errno == EWOULDBLOCK ? EBUSY : errno);
     }
     (void)ioctl(fd, TIOCEXCL);
     cfmakeraw(&tio);
@@ -63,8 +92,7 @@ bool PosixSerialPort::open(const std::string& name) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ::close(fd);
-        return false;
+        return fail(fd, errno);
     }
     fd_ = fd;
     path_ = path;

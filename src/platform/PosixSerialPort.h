@@ -23,14 +23,21 @@ class PosixSerialPort : public SerialPort {
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
 
+    std::string openFailure() const override { return openFailure_; }
+
+    // The user's words for an errno value of a failed open.
+    static std::string describeOpenError(int error);
+
     // The device path of the open port, empty when closed.
     const std::string& devicePath() const { return path_; }
 
   private:
     void closeWithoutPulse();
+    bool fail(int fd, int error);
 
     int fd_ = -1;
     std::string path_;
+    std::string openFailure_;
 };
 
 }  // namespace fennick

@@ -36,6 +36,10 @@ class SerialPort {
 
     virtual void pause(int milliseconds);
 
+    // Why the last open() failed, in a few words for the user ("no such device"); empty
+    // after a successful open or when the port cannot tell.
+    virtual std::string openFailure() const { return {}; }
+
     // Total read time-out for a read of `count` bytes: 100 ms plus 10 ms per byte.
     static constexpr int kReadTimeoutConstantMs = 100;
     static constexpr int kReadTimeoutPerByteMs = 10;

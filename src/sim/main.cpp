@@ -18,6 +18,10 @@
 #include "sim/PtyServer.h"
 #include "sim/SimBoard.h"
 
+#ifndef FENNICK_VERSION
+#define FENNICK_VERSION "unknown"
+#endif
+
 namespace {
 
 // The most adapters one process serves.
@@ -71,7 +75,8 @@ void usage(std::FILE* out) {
                  "  --vanish-after N    close the pty after N messages (an unplugged adapter)\n"
                  "  --count N           serve N independent adapters (1-64), one path per line;\n"
                  "                      --flash-dump and --link then get .1 ... .N appended\n"
-                 "  --help              this text\n",
+                 "  --help              this text\n"
+                 "  --version           the program's version\n",
                  fennick::sim::BoardOptions::kDefaultChain,
                  fennick::sim::SimBoard::describeChainSyntax().c_str());
 }
@@ -103,6 +108,9 @@ int main(int argc, char** argv) {
         double real = 0;
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            return 0;
+        } else if (arg == "--version" || arg == "-V") {
+            std::printf("fennick-sim %s\n", FENNICK_VERSION);
             return 0;
         } else if (arg == "--silent") {
             options.silent = true;

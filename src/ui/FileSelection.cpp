@@ -6,7 +6,12 @@
 
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
+#include <wx/choice.h>
+
+#include "app/WxText.h"
+#include "jobs/FileInfo.h"
 #include "jobs/MethodTable.h"
+#include "link/RomTypes.h"
 
 namespace fennick {
 
@@ -20,8 +25,13 @@ FileSelection::FileSelection(FennickDialog& dialog) : dialog_(dialog) {
     };
     const int methods = static_cast<int>(dialog_.controls().methods.size());
     for (int method = 0; method < methods; ++method) {
-        dialog_.controls().methods[static_cast<std::size_t>(method)].select->Bind(
-            wxEVT_BUTTON, [this, method](wxCommandEvent&) { choose(method); });
+        const FennickDialog::MethodPage& page =
+            dialog_.controls().methods[static_cast<std::size_t>(method)];
+        page.select->Bind(wxEVT_BUTTON, [this, method](wxCommandEvent&) { choose(method); });
+        if (page.fileInfo != nullptr) {
+            page.fileInfo->Bind(wxEVT_BUTTON,
+                                [this, method](wxCommandEvent&) { showFileInfo(method); });
+        }
     }
 }
 
@@ -38,6 +48,24 @@ void FileSelection::choose(int method) {
     if (showDialog && showDialog(fileDialog, path)) {
         dialog_.controls().methods[static_cast<std::size_t>(method)].fileName->SetValue(path);
     }
+}
+
+void FileSelection::showFileInfo(int method) {
+    const MethodRow* row = methodAt(method);
+    if (row == nullptr || method >= static_cast<int>(dialog_.controls().methods.size()) ||
+        dialog_.worker().isBusy()) {
+        return;
+    }
+    const FennickDialog::MethodPage& page =
+        dialog_.controls().methods[static_cast<std::size_t>(method)];
+    int romType = kNoRom;
+    if (row->rom != RomFamily::None && page.option != nullptr) {
+        romType = jobRomType(*row, page.option->GetSelection());
+    }
+    const FileInfo info = describeFile(fromWx(page.fileName->GetValue()), row->id, romType);
+    std::string text = info.text;
+    text += info.valid ? "The method takes this file.\n" : "Refused: " + info.refusal + "\n";
+    page.info->AppendText(wxString::FromUTF8(text + "\n"));
 }
 
 }  // namespace fennick

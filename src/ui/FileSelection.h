@@ -11,7 +11,8 @@ namespace fennick {
 
 class FennickDialog;
 
-// The "..." buttons of the method pages: the shared file dialog with the page's filters.
+// The "..." buttons of the method pages (the shared file dialog with the page's filters)
+// and their "File Info" buttons.
 class FileSelection {
   public:
     explicit FileSelection(FennickDialog& dialog);
@@ -22,6 +23,12 @@ class FileSelection {
 
     // The "..." button of method page `method` was pressed.
     void choose(int method);
+
+    // The "File Info" button of method page `method` was pressed: the page's information
+    // box gets what the file holds and whether the method would take it (the text of
+    // fennick-cli --info), for the page's ROM choice. Read on the window's thread; the
+    // adapter is not touched.
+    void showFileInfo(int method);
 
   private:
     FennickDialog& dialog_;

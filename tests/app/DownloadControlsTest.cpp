@@ -306,5 +306,26 @@ TEST_F(DownloadControlsTest, DownloadWithoutACheckedPortRunsAgainstAClosedPort) 
     EXPECT_FALSE(dialog_->worker().lastResult().succeeded());
 }
 
+// "File Info" puts the file's description into the page's information box, with the
+// ROM chosen on the page, and says whether the method takes the file.
+TEST_F(DownloadControlsTest, FileInfoDescribesThePageFileWithThePageRom) {
+    const FennickDialog::MethodPage& spi = c().methods[methodIndex(MethodId::SpiFlash)];
+    const std::string example = std::string(FENNICK_SOURCE_DIR) + "/examples/xilinx_spi_flash.mcs";
+    spi.fileName->SetValue(wxString::FromUTF8(example));
+    click(spi.fileInfo);
+    const std::string shown = spi.info->GetValue().utf8_string();
+    EXPECT_EQ(shown.rfind("File: " + example + "\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Intel HEX: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ROM: M25P80 (1048576 bytes)\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The method takes this file.\n"), std::string::npos) << shown;
+
+    const FennickDialog::MethodPage& vme = c().methods[methodIndex(MethodId::Vme)];
+    vme.fileName->SetValue("/nonexistent/design.vme");
+    click(vme.fileInfo);
+    EXPECT_NE(vme.info->GetValue().Find("Refused: file not found: /nonexistent/design.vme\n"),
+              wxNOT_FOUND)
+        << vme.info->GetValue();
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -4,7 +4,13 @@
 #include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/filename.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include "GuiTestSupport.h"
 
@@ -39,6 +45,25 @@ TEST_F(FennickDialogTest, StartsOnThePortPageWithDefaultsAndEmptyFields) {
     }
     EXPECT_TRUE(dialog_->worker().IsRunning());
     EXPECT_FALSE(dialog_->worker().isBusy());
+}
+
+// The connector pictures come with the program: the window shows them from a folder that
+// has no picture files, as an installed program started anywhere does.
+TEST_F(FennickDialogTest, ConnectorPicturesAreBuiltIn) {
+    ASSERT_FALSE(wxFileName::FileExists("board.gif"));
+    ASSERT_FALSE(wxFileName::FileExists("connector.gif"));
+    const std::pair<wxStaticBitmap*, std::string> pictures[] = {
+        {c().boardPicture, "board.gif"}, {c().connectorPicture, "connector.gif"}};
+    for (const auto& [control, name] : pictures) {
+        // The size written in the GIF's screen descriptor (bytes 6-9, little-endian).
+        std::ifstream in(std::string(FENNICK_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+        unsigned char header[10] = {};
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header)) << name;
+        const wxBitmap bitmap = control->GetBitmap();
+        ASSERT_TRUE(bitmap.IsOk()) << name;
+        EXPECT_EQ(bitmap.GetWidth(), header[6] | header[7] << 8) << name;
+        EXPECT_EQ(bitmap.GetHeight(), header[8] | header[9] << 8) << name;
+    }
 }
 
 // Every control is found under its identifier's name with its label.

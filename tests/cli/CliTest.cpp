@@ -7,7 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include <set>
+
 #include "CliFixture.h"
+#include "altera/RealDataFolder.h"
+#include "platform/UsbSerialDevices.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/JobCodes.h"
 
@@ -52,10 +56,18 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
         {{"--port", "a", "--port", "/dev/a", "--method", "spi", "a.mcs"}, "port /dev/a given twice"},
         {{"--port", "auto-all", "--port", "b", "--method", "spi", "a.mcs"},
          "--port auto-all takes every adapter: give no other --port"},
+        {{"--port", "SIM", "--port", "auto", "--method", "spi", "a.mcs"},
+         "--port auto takes the one adapter there is: use --port auto-all for all of them"},
         {{"--port"}, "option --port needs a value"},
         {{"--list-ports", "--port", "ttyACM0"}, "--list-ports takes no other option or file"},
         {{"--list-ports", "--check-port", "x"}, "--list-ports and --check-port cannot be combined"},
         {{"--erase=yes", "--port", "x", "--method", "spi"}, "option --erase takes no value"},
+        {{"-p", "x", "-x", "a.mcs"}, "unknown option -x"},
+        {{"-q", "-v", "-p", "x", "a.mcs"}, "--quiet and --verbose cannot be combined"},
+        {{"-p", "x", "design.bin"}, "missing --method (no method reads files named like design.bin)"},
+        {{"-p", "x", "design.rbf"}, "the extension .rbf is read by srunner and microblaster: give --method"},
+        {{"--info"}, "--info needs a FILE"},
+        {{"--info", "-p", "x", "a.mcs"}, "--info takes only FILE, --method and --rom"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{cliPath()};
@@ -309,12 +321,13 @@ TEST_F(CliDownload, CorruptFilesAreRefusedAndNothingReachesTheAdapter) {
 
 TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
     const std::string file = writeText("design.mcs", intelHex(pattern(16)));
-    const ChildProcess::Result r =
-        runCli({"--port", (dir_ / "ttyACM99").string(), "--method", "spi", file});
+    const std::string port = (dir_ / "ttyACM99").string();
+    const ChildProcess::Result r = runCli({"--port", port, "--method", "spi", file});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, fileCheck(file, std::filesystem::file_size(file)));
     EXPECT_EQ(withoutStamps(r.err),
               "<stamp> Start download. [XILINX:SPI Direct]\n"
+              "<stamp> Port [" + port + "]: no such device\n"
               "<stamp> Com-port error. Please select correct communication port.\n"
               "FAILED: the port did not open\n"
               "Result: -1\n");
@@ -377,8 +390,117 @@ TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
     const std::string absent = (dir_ / "ttyACM7:").string();
     const ChildProcess::Result bad = runCli({"--check-port", absent});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(withoutStamps(bad.err),
-              "<stamp> Bad Communication Port [" + absent + "].\nResult: -1\n");
+    EXPECT_EQ(withoutStamps(bad.err), "<stamp> Port [" + absent + "]: no such device\n" +
+                                          "<stamp> Bad Communication Port [" + absent +
+                                          "].\nResult: -1\n");
+
+    // A port another program holds.
+    ChildProcess holder;
+    ASSERT_TRUE(holder.start({cliPath(), "--port", adapter_.slavePath(), "--method", "spi",
+                              "--rom", "M25P32", writeText("long.mcs", intelHex(pattern(16)))}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (adapter_.snapshot().frames().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const ChildProcess::Result busy = runCli({"--check-port", adapter_.slavePath()});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.err.find("]: busy \u2014 another program has it open\n"), std::string::npos)
+        << busy.err;
+    holder.signal(SIGINT);
+    holder.finish(20000);
+}
+
+TEST_F(CliPorts, ListPortsOpensNothingAndEndsAtOnce) {
+    const ChildProcess::Result r = runCli({"--list-ports"}, 5000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Every line is a CDC-ACM device path; this machine may have none.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1) {
+        EXPECT_EQ(r.out.compare(at, 11, "/dev/ttyACM"), 0) << r.out;
+        ++lines;
+    }
+    EXPECT_EQ(r.err, std::to_string(lines) + " ports found.\nResult: 0\n");
+    EXPECT_TRUE(adapter_.snapshot().frames().empty());
+}
+
+TEST_F(CliPorts, AutoPortWithoutAnAdapterEndsTheRunAndSaysSo) {
+    if (!listUsbSerialDevices().empty()) {
+        GTEST_SKIP() << "this machine has a CDC-ACM device; --port auto would use it";
+    }
+    const std::string file = writeText("design.mcs", intelHex(pattern(16)));
+    const ChildProcess::Result r = runCli({"-p", "auto", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "fennick-cli: --port auto: no CDC-ACM adapter found (is it plugged in? "
+                     "see --list-ports)\n");
+    EXPECT_EQ(r.out, "");
+}
+
+// ---------------------------------------------------------------- conventions
+
+TEST_F(CliDownload, MethodFollowsFromTheExtensionAndShortOptionsWork) {
+    const std::string file = writeText("design.mcs", intelHex(pattern(300)));
+    const ChildProcess::Result r = runCli({"-p", adapter_.slavePath(), "-rM25P05", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = withoutStamps(r.err);
+    EXPECT_EQ(log.substr(0, 62), "<stamp> Method spi (from the file's extension .mcs)\n<stamp> St")
+        << log;
+    EXPECT_NE(log.find("OK: 300 bytes written to M25P05"), std::string::npos) << log;
+}
+
+TEST_F(CliDownload, QuietPrintsTheVerdictAloneUnlessTheRunFails) {
+    const std::string file = writeText("design.mcs", intelHex(pattern(300)));
+    const ChildProcess::Result good =
+        runCli({"-q", "-p", adapter_.slavePath(), "-m", "spi", "-r", "M25P05", file});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(good.out, "");
+    EXPECT_EQ(withoutStamps(good.err), "OK: 300 bytes written to M25P05 in <time>\nResult: 0\n");
+
+    adapter_.configure([](ScriptedAdapter& a) { a.setFinalStatus(3); });
+    const ChildProcess::Result bad =
+        runCli({"--quiet", "-p", adapter_.slavePath(), "-m", "spi", "-r", "M25P05", file});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.out, "");
+    // The failed run shows its log after all, then the verdict.
+    EXPECT_NE(bad.err.find("Start download. [XILINX:SPI Direct]"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("FAILED"), std::string::npos) << bad.err;
+}
+
+TEST(CliInfo, EveryRealFileIsDescribedWithTheExitStatusOfItsVerdict) {
+    const std::filesystem::path real = realDataFolder();
+    if (!std::filesystem::is_directory(real)) {
+        GTEST_SKIP() << "real data folder not present: " << real;
+    }
+    // Companions of the programming files that no method reads.
+    const std::set<std::string> companions = {".md", ".prm", ".cfi", ".sof", ".svf"};
+    // Chain descriptions naming programming files that were not published with them.
+    const std::set<std::string> refused = {"karabas_pro_ep4ce10.cdf",
+                                           "karabas_pro_ep4ce6_tda1543.cdf"};
+    int described = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
+        const std::filesystem::path path = entry.path();
+        if (!entry.is_regular_file() || companions.count(path.extension().string()) != 0 ||
+            (path.extension() == ".bit" && path.parent_path().filename() == "vme")) {
+            continue;
+        }
+        std::vector<std::string> args{cliPath(), "--info", path.string()};
+        if (path.extension() == ".rbf") {
+            args.insert(args.end(), {"-m", "microblaster"});
+        }
+        const ChildProcess::Result r = ChildProcess::run(args);
+        const bool good = refused.count(path.filename().string()) == 0;
+        EXPECT_EQ(r.exitCode, good ? 0 : 1) << path << r.err;
+        EXPECT_EQ(r.out.rfind("File: " + path.string() + "\nSize: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.err.empty(), good) << r.err;
+        ++described;
+    }
+    EXPECT_GE(described, 35);
+}
+
+TEST(CliInfo, AmbiguousExtensionAsksForTheMethod) {
+    const ChildProcess::Result r = ChildProcess::run({cliPath(), "--info", "design.rbf"});
+    EXPECT_EQ(r.exitCode, kUsageExit);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "fennick-cli: the extension .rbf is read by srunner and microblaster: give --method");
 }
 
 }  // namespace

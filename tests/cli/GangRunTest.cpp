@@ -92,8 +92,10 @@ TEST_F(CliGang, MissingFileRefusesTheWholeGangAtOnce) {
 TEST(CliGangPorts, AutoAllTakesEveryAcmAdapterAndOtherwiseThePortsAsGiven) {
     std::string templ = (std::filesystem::temp_directory_path() / "fennick-tty-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    std::filesystem::create_directory(std::filesystem::path(templ) / "ttyACM1");
-    std::filesystem::create_directory(std::filesystem::path(templ) / "ttyS0");
+    // sysfs: a tty entry with a "device" link for a present device.
+    std::filesystem::create_directories(std::filesystem::path(templ) / "ttyACM1" / "device");
+    std::filesystem::create_directories(std::filesystem::path(templ) / "ttyS0" / "device");
+    std::filesystem::create_directories(std::filesystem::path(templ) / "ttyACM7");
     cli::CliRequest request;
     request.ports = {cli::kAllAdapters};
     EXPECT_EQ(cli::gangPorts(request, templ), std::vector<std::string>{"/dev/ttyACM1"});

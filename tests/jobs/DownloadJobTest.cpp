@@ -1,4 +1,5 @@
 #include "jobs/DownloadJob.h"
+#include "platform/AdapterPort.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -233,6 +234,19 @@ TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommand
     EXPECT_EQ(carried.outcome, JobResult::Outcome::Failed);
     EXPECT_EQ(carried.code, -5);
     EXPECT_FALSE(carried.succeeded());
+}
+
+TEST_F(DownloadJobTest, PortErrorOfARealDeviceSaysWhyAboveTheComPortError) {
+    const std::string file = write("design.mcs", hexRecordFile(32));
+    AdapterPort device;
+    DownloadJob job(device, sink_);
+    DownloadRequest request = spiRequest(file);
+    request.portName = "/dev/fennick_absent/ttyACM0";
+    const JobResult ended = job.download(request, PortErrorPolicy::EndRun);
+    EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
+                                   "Port [/dev/fennick_absent/ttyACM0]: no such device\n" + S +
+                                   "Com-port error. Please select correct communication port.\n");
+    EXPECT_EQ(ended.outcome, JobResult::Outcome::PortError);
 }
 
 TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {

@@ -24,6 +24,9 @@ class SomePortsPresent : public test::TestPort {
         setOpenSucceeds(present_.count(name) != 0);
         return TestPort::open(name);
     }
+    std::string openFailure() const override { return failure_; }
+    bool exists(const std::string& name) const { return present_.count(name) != 0; }
+    std::string failure_;
 
   private:
     std::set<std::string> present_;
@@ -48,7 +51,9 @@ TEST(PortCommands, ScanPrintsOneDotPerNameAndBracketsThePortsThatOpen) {
         SomePortsPresent port(c.present);
         const int closedBefore = port.closeCount();
         RecordingSink sink;
-        const std::vector<std::string> found = listPorts(port, sink);
+        // Every candidate exists but only `present` opens: each is probed and waited for.
+        const std::vector<std::string> found =
+            listPorts(port, sink, portScanCandidates(), [](const std::string&) { return true; });
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(sink.logText(),
                   std::string(S) + "Make Communication Port List.\nWait a moment, please.\n" +
@@ -58,6 +63,38 @@ TEST(PortCommands, ScanPrintsOneDotPerNameAndBracketsThePortsThatOpen) {
         EXPECT_EQ(std::count(port.pauses().begin(), port.pauses().end(), kPortScanPauseMs), 100);
         EXPECT_FALSE(port.isOpen());
     }
+}
+
+TEST(PortCommands, ScanOpensAndWaitsForExistingNamesOnlyButKeepsEveryDot) {
+    SomePortsPresent port({"/dev/ttyACM3", "/dev/ttyACM7"});
+    RecordingSink sink;
+    const std::vector<std::string> found =
+        listPorts(port, sink, portScanCandidates(),
+                  [&](const std::string& name) { return port.exists(name); });
+    EXPECT_EQ(found, (std::vector<std::string>{"/dev/ttyACM3", "/dev/ttyACM7"}));
+    EXPECT_EQ(sink.logText(), std::string(S) +
+                                  "Make Communication Port List.\nWait a moment, please.\n" +
+                                  "...[/dev/ttyACM3]....[/dev/ttyACM7]" + std::string(93, '.') +
+                                  "\n" + S + "2 ports found.\n");
+    EXPECT_EQ(port.openedNames(), found);
+    EXPECT_EQ(std::count(port.pauses().begin(), port.pauses().end(), kPortScanPauseMs), 2);
+}
+
+TEST(PortCommands, ExistenceIsThatOfTheDevicePathOrAVirtualPort) {
+    EXPECT_TRUE(portNameExists("/dev/null"));
+    EXPECT_TRUE(portNameExists("null"));
+    EXPECT_TRUE(portNameExists("null:"));
+    EXPECT_FALSE(portNameExists("/dev/ttyACM_fennick_absent"));
+    EXPECT_FALSE(portNameExists("ttyACM_fennick_absent"));
+}
+
+TEST(PortCommands, FailedCheckGivesTheReasonBeforeTheBadLine) {
+    SomePortsPresent port({});
+    port.failure_ = "no such device";
+    RecordingSink sink;
+    EXPECT_FALSE(checkPort(port, sink, "ttyACM9"));
+    EXPECT_EQ(sink.logText(), std::string(S) + "Port [ttyACM9]: no such device\n" + S +
+                                  "Bad Communication Port [ttyACM9].\n");
 }
 
 TEST(PortCommands, CheckOpensAndClosesOnceAndNamesThePortAsGiven) {

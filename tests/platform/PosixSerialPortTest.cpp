@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -149,17 +152,96 @@ TEST(PosixSerialPort, ClosedPortAnswersAtOnce) {
     port.close();  // closing a closed port does nothing
 }
 
-TEST(PosixSerialPort, OpenFailures) {
-    PosixSerialPort port;
-    EXPECT_FALSE(port.open("ttyACM_fennick_absent"));
-    EXPECT_FALSE(port.open(""));
-    // A regular file is not a serial port.
+TEST(PosixSerialPort, OpenFailuresSayWhy) {
     char name[] = "/tmp/fennick_notatty_XXXXXX";
     int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
     close(fd);
-    EXPECT_FALSE(port.open(name));
+    struct Case {
+        std::string port;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ttyACM_fennick_absent", "no such device"},
+        {"/dev/fennick/absent/ttyACM0", "no such device"},
+        {"", "not a serial port"},  // the bare "/dev/" is a folder
+        {name, "not a serial port"},
+    };
+    for (const Case& c : cases) {
+        PosixSerialPort port;
+        EXPECT_FALSE(port.open(c.port)) << c.port;
+        EXPECT_EQ(port.openFailure(), c.why) << c.port;
+    }
     unlink(name);
+
+    // A good open forgets the last failure.
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixSerialPort port;
+    EXPECT_FALSE(port.open("ttyACM_fennick_absent"));
+    ASSERT_TRUE(port.open(pty.slave()));
+    EXPECT_EQ(port.openFailure(), "");
+}
+
+TEST(PosixSerialPort, HeldPortIsBusy) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixSerialPort holder;
+    ASSERT_TRUE(holder.open(pty.slave()));
+    PosixSerialPort second;
+    EXPECT_FALSE(second.open(pty.slave()));
+    EXPECT_EQ(second.openFailure(), "busy \u2014 another program has it open");
+}
+
+// Opens `path` as a user without rights to it and answers the port's reason. As root the
+// test forks and drops to the user "nobody" in the child (root opens anything).
+std::string reasonWithoutPermission(const std::string& path) {
+    if (geteuid() != 0) {
+        PosixSerialPort port;
+        return port.open(path) ? std::string("opened") : port.openFailure();
+    }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        constexpr uid_t kNobody = 65534;
+        std::string answer;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+            answer = "could not drop privileges";
+        } else {
+            PosixSerialPort port;
+            answer = port.open(path) ? std::string("opened") : port.openFailure();
+        }
+        (void)!write(pipeFds[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string answer;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return answer;
+}
+
+TEST(PosixSerialPort, PortWithoutPermissionTellsHowToGetIt) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(chmod(pty.slave().c_str(), 0), 0);
+    const std::string why = reasonWithoutPermission(pty.slave());
+    if (why == "could not drop privileges") {
+        GTEST_SKIP() << "running as root and cannot drop to another user";
+    }
+    EXPECT_EQ(why,
+              "permission denied \u2014 add yourself to the dialout group (sudo usermod -aG "
+              "dialout $USER) and log in again");
 }
 
 TEST(PosixSerialPort, CloseWithTheLinePulseOnAPseudoTerminal) {

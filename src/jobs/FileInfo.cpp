@@ -1,0 +1,672 @@
+#include "jobs/FileInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "altera/AlteraDeviceTable.h"
+#include "altera/ChainDescription.h"
+#include "altera/ProgrammingFileLocator.h"
+#include "altera/SRunner.h"
+#include "lattice/VmeCodes.h"
+#include "lattice/VmeCrc.h"
+#include "lattice/ispVME.h"
+#include "link/RomTypes.h"
+#include "writers/BitstreamReader.h"
+#include "writers/ByteFile.h"
+#include "writers/IntelHexReader.h"
+#include "writers/PofReader.h"
+#include "writers/RawImageReader.h"
+#include "writers/WriterBase.h"
+#include "xilinx/XsvfPlayer.h"
+
+namespace fennick {
+
+namespace {
+
+// The image every streaming writer loads its file into.
+using Image = std::vector<std::uint8_t>;
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+    char buffer[256];
+    const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+    return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(n, sizeof buffer - 1));
+}
+
+std::string hex32(std::uint64_t value) {
+    return format("0x%08" PRIX64, value);
+}
+
+// Collects what a reader writes to the log and the information box, without stamps.
+class CollectingSink : public LogSink {
+  public:
+    void writeLog(const std::string& text, bool) override { add(text); }
+    void writeInfo(const std::string& text, bool) override { add(text); }
+    void showProgress(std::int32_t, std::int32_t) override {}
+    void clearInfo() override {}
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    void add(const std::string& text) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            if (end > start) {
+                lines_.push_back(text.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+    }
+    std::vector<std::string> lines_;
+};
+
+void refuse(FileInfo& info, std::string reason) {
+    info.valid = false;
+    info.refusal = std::move(reason);
+}
+
+// The common refusals of an image loaded by a streaming writer.
+void checkImage(FileInfo& info, const ReadOutcome& read, int romType) {
+    if (read.status == readstatus::kBeyondImage) {
+        refuse(info, "the file holds data beyond the 2 MiB image");
+    } else if (read.status != readstatus::kLoaded) {
+        refuse(info, "Invalid file format.");
+    } else if (read.dataLength <= 0) {
+        // The writer's own words for it.
+        refuse(info, "Data lenth is zero.");
+    } else if (romType != kNoRom && read.dataLength > romSize(romType)) {
+        refuse(info, "File size is bigger than ROM size. (" + romName(romType) + " holds " +
+                         std::to_string(romSize(romType)) + " bytes)");
+    }
+}
+
+// "fits: M25P40 and larger" for the flash methods when no ROM was chosen.
+std::string smallestRomLine(RomFamily family, std::int32_t dataLength) {
+    if (family == RomFamily::None) {
+        return {};
+    }
+    for (const int type : romChoices(family)) {
+        if (romSize(type) >= dataLength) {
+            return "Smallest ROM that holds it: " + romName(type) + "\n";
+        }
+    }
+    return "No ROM of the method holds it.\n";
+}
+
+std::string romLine(int romType, std::int32_t dataLength, RomFamily family) {
+    if (romType != kNoRom) {
+        return "ROM: " + romName(romType) + " (" + std::to_string(romSize(romType)) + " bytes)\n";
+    }
+    return smallestRomLine(family, dataLength);
+}
+
+// --- Intel HEX ------------------------------------------------------------------------
+
+// The address ranges a HEX file fills, read by the loading rules of IntelHexReader (the
+// reader itself only keeps the image).
+struct HexSummary {
+    std::uint64_t records = 0;
+    std::uint64_t checksumErrors = 0;
+    std::uint64_t dataBytes = 0;
+    std::map<std::uint64_t, std::uint64_t> ranges;  // first address -> one past the last
+};
+
+HexSummary summariseHex(const std::string& fileName) {
+    HexSummary summary;
+    ByteFile file(fileName);
+    std::uint64_t base = 0;
+    const auto readByte = [&](unsigned& sum) {
+        const int high = file.next();
+        const int low = file.next();
+        const int value = (IntelHexReader::digitValue(high) * 16 + IntelHexReader::digitValue(low)) & 0xFF;
+        sum += static_cast<unsigned>(value);
+        return value;
+    };
+    const auto addRange = [&](std::uint64_t first, std::uint64_t end) {
+        // Records are almost always in order: extend the range that ends where this starts.
+        auto next = summary.ranges.upper_bound(first);
+        if (next != summary.ranges.begin()) {
+            auto previous = std::prev(next);
+            if (previous->second >= first) {
+                previous->second = std::max(previous->second, end);
+                next = std::next(previous);
+                while (next != summary.ranges.end() && next->first <= previous->second) {
+                    previous->second = std::max(previous->second, next->second);
+                    next = summary.ranges.erase(next);
+                }
+                return;
+            }
+        }
+        auto inserted = summary.ranges.emplace(first, end).first;
+        auto after = std::next(inserted);
+        while (after != summary.ranges.end() && after->first <= inserted->second) {
+            inserted->second = std::max(inserted->second, after->second);
+            after = summary.ranges.erase(after);
+        }
+    };
+    for (;;) {
+        int c = file.next();
+        while (c != ByteFile::kEnd && c != ':') {
+            c = file.next();
+        }
+        if (c == ByteFile::kEnd) {
+            break;
+        }
+        unsigned sum = 0;
+        const int count = readByte(sum);
+        const int address = readByte(sum) * 256 + readByte(sum);
+        const int type = readByte(sum);
+        int dataBytes = count;
+        if (type == IntelHexReader::kExtendedSegment || type == IntelHexReader::kExtendedLinear) {
+            dataBytes = 2;
+        } else if (type == IntelHexReader::kEndOfFile) {
+            dataBytes = 0;
+        }
+        std::uint64_t value = 0;
+        for (int i = 0; i < dataBytes; ++i) {
+            value = value * 256 + static_cast<std::uint64_t>(readByte(sum));
+        }
+        readByte(sum);
+        ++summary.records;
+        if ((sum & 0xFF) != 0) {
+            ++summary.checksumErrors;
+        }
+        if (type == IntelHexReader::kData && count > 0) {
+            const std::uint64_t first = base + static_cast<std::uint64_t>(address);
+            addRange(first, first + static_cast<std::uint64_t>(count));
+            summary.dataBytes += static_cast<std::uint64_t>(count);
+        } else if (type == IntelHexReader::kExtendedSegment) {
+            base = (value & 0xFFFF) * 16 + static_cast<std::uint64_t>(address);
+        } else if (type == IntelHexReader::kExtendedLinear) {
+            base = (value & 0xFFFF) * 65536 + static_cast<std::uint64_t>(address);
+        }
+    }
+    return summary;
+}
+
+constexpr std::size_t kRangesShown = 16;
+
+void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
+    Image image(kImageCapacity, 0xFF);
+    const ReadOutcome read = IntelHexReader::load(fileName, image);
+    const HexSummary summary = summariseHex(fileName);
+    info.text += "Intel HEX: " + std::to_string(summary.records) + " records, " +
+                 std::to_string(summary.dataBytes) + " data bytes in " +
+                 std::to_string(summary.ranges.size()) + " address range" +
+                 (summary.ranges.size() == 1 ? "" : "s") + "\n";
+    std::size_t shown = 0;
+    for (const auto& [first, end] : summary.ranges) {
+        if (shown++ == kRangesShown) {
+            info.text += "  ... " + std::to_string(summary.ranges.size() - kRangesShown) +
+                         " more ranges\n";
+            break;
+        }
+        info.text += "  " + hex32(first) + "-" + hex32(end - 1) + " (" +
+                     std::to_string(end - first) + " bytes)\n";
+    }
+    if (summary.checksumErrors != 0) {
+        info.text += "Records with a wrong checksum: " + std::to_string(summary.checksumErrors) +
+                     " (checksums are not checked when programming)\n";
+    }
+    info.text += "Data length (from address 0): " + std::to_string(read.dataLength) + " bytes\n";
+    info.text += romLine(romType, read.dataLength, family);
+    checkImage(info, read, romType);
+}
+
+// --- Raw images, POF, bitstreams ------------------------------------------------------
+
+void describeRaw(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
+    Image image(kImageCapacity, 0xFF);
+    const ReadOutcome read = RawImageReader::load(fileName, image);
+    info.text += "Raw image: " + std::to_string(read.dataLength) + " bytes\n";
+    info.text += romLine(romType, read.dataLength, family);
+    checkImage(info, read, romType);
+}
+
+void describePof(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
+    Image image(kImageCapacity, 0xFF);
+    const PofReader::Outcome pof = PofReader::load(fileName, image);
+    const auto line = [&](const char* label, const std::string& text) {
+        info.text += std::string(label) + (text.empty() ? "(none)" : text) + "\n";
+    };
+    line("POF file type: ", pof.texts.fileType);
+    line("Created by: ", pof.texts.deviceInfo);
+    line("Device: ", pof.texts.epcsType);
+    line("Title: ", pof.texts.title);
+    line("Page information: ", pof.texts.pageInfo);
+    info.text += "Flash data: " + std::to_string(pof.read.dataLength) + " bytes\n";
+    info.text += romLine(romType, pof.read.dataLength, family);
+    checkImage(info, pof.read, romType);
+}
+
+// The text inside the brackets of a stored section line ("POS= 14 L=10  [design]").
+std::string bracketText(const std::string& line) {
+    const std::size_t open = line.find(" [");
+    const std::size_t close = line.rfind(']');
+    if (open == std::string::npos || close == std::string::npos || close < open + 2) {
+        return {};
+    }
+    return line.substr(open + 2, close - open - 2);
+}
+
+void describeBit(FileInfo& info, const std::string& fileName) {
+    Image image(kImageCapacity, 0xFF);
+    const BitstreamReader::Outcome bit = BitstreamReader::load(fileName, image);
+    if (bit.read.status == readstatus::kNotThisForm) {
+        info.text += "Not a bitstream file: the header does not have its sections.\n";
+        refuse(info, "Invalid file format: the .bit header is not as expected");
+        return;
+    }
+    info.text += "Design: " + bracketText(bit.sectionLines[2]) + "\n";
+    info.text += "Part: " + bracketText(bit.sectionLines[3]) + "\n";
+    info.text += "Date: " + bracketText(bit.sectionLines[4]) + "\n";
+    info.text += "Time: " + bracketText(bit.sectionLines[5]) + "\n";
+    info.text += "Bitstream: " + std::to_string(bit.read.dataLength) + " bytes\n";
+    checkImage(info, bit.read, kNoRom);
+}
+
+// --- Chain descriptions ---------------------------------------------------------------
+
+std::string partIdcode(const std::string& partName) {
+    for (const AlteraDeviceRow& row : AlteraDeviceTable::rows()) {
+        if (row.hasIdentification() && partName == row.partName) {
+            return hex32(row.idcode);
+        }
+    }
+    return {};
+}
+
+void describeChain(FileInfo& info, const std::string& fileName) {
+    CollectingSink messages;
+    ChainDescription chain(&messages);
+    const int result = chain.describeChain(fileName);
+    if (result != 0 || chain.deviceCount() == 0) {
+        info.text += "Chain description not accepted.\n";
+        for (const std::string& line : messages.lines()) {
+            info.text += "  " + line + "\n";
+        }
+        refuse(info, messages.lines().empty() ? std::string("no device in the chain description")
+                                              : messages.lines().back());
+        return;
+    }
+    info.text += "JTAG chain: " + std::to_string(chain.deviceCount()) +
+                 " device" + (chain.deviceCount() == 1 ? "" : "s") + ", TDI first\n";
+    std::string missing;
+    for (int n = 0; n < chain.deviceCount(); ++n) {
+        const DeviceRecord& device = chain.chain().devices[static_cast<std::size_t>(n)];
+        const bool configure = device.action == kActionConfigure;
+        std::string line = "  " + std::to_string(n + 1) + ". " +
+                           (configure ? "configure" : "bypass   ") + "  " +
+                           (device.partname.empty() ? "(no part name)" : device.partname);
+        const std::string idcode =
+            device.idcode != 0 ? hex32(device.idcode) : partIdcode(device.partname);
+        line += "  IDCODE " + (idcode.empty() ? std::string("(not in the device table)") : idcode);
+        line += "  IR " + std::to_string(chain.instLengths()[static_cast<std::size_t>(n)]);
+        if (configure) {
+            const ProgrammingFileLocator::Result file =
+                ProgrammingFileLocator::locate(device.path, device.file, fileName);
+            if (!file.found.empty()) {
+                line += "  file " + file.found + " (found)";
+            } else {
+                line += "  file " + file.joined + " (missing)";
+                if (missing.empty()) {
+                    missing = "programming file of device " + std::to_string(n + 1) +
+                              " not found: " + file.joined;
+                }
+            }
+        }
+        info.text += line + "\n";
+    }
+    if (!missing.empty()) {
+        refuse(info, missing);
+    }
+}
+
+// --- XSVF -----------------------------------------------------------------------------
+
+// Assumed cost of one exchange with the adapter (a USB full-speed round trip).
+constexpr double kExchangeSeconds = 0.001;
+constexpr int kCommandsPerFrame = 253;
+constexpr int kCommandsPerBit = 3;       // TDI (or TMS), TCK low, TCK high
+constexpr int kCommandsPerWaitClock = 2;  // the player waits one TCK per microsecond
+constexpr int kTapMoveClocks = 6;         // a typical walk into and out of a shift state
+constexpr std::size_t kXsvfPiece = 248;   // bytes per piece in the streamed mode
+constexpr std::size_t kIdcodesShown = 8;
+
+struct XsvfSummary {
+    std::array<std::uint64_t, 256> counts{};
+    std::uint64_t commands = 0;
+    std::uint64_t scanBits = 0;
+    std::uint64_t capturedBits = 0;
+    std::uint64_t tapMoves = 0;
+    std::uint64_t waitMicroseconds = 0;
+    std::uint64_t idcodeCount = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> idcodeChecks;  // the first few
+    std::string error;                                                  // empty: sound
+};
+
+std::uint64_t readNumber(ByteFile& file, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const int c = file.next();
+        value = value * 256 + static_cast<std::uint64_t>(c == ByteFile::kEnd ? 0xFF : c);
+    }
+    return value;
+}
+
+// The last four bytes of an operand, read as the player reads a 32-bit value.
+std::uint32_t readValue(ByteFile& file, std::uint64_t bytes) {
+    std::uint32_t value = 0;
+    for (std::uint64_t i = 0; i < bytes; ++i) {
+        const int c = file.next();
+        value = (value << 8) | static_cast<std::uint32_t>(c == ByteFile::kEnd ? 0xFF : c);
+    }
+    return value;
+}
+
+XsvfSummary summariseXsvf(const std::string& fileName) {
+    XsvfSummary s;
+    ByteFile file(fileName);
+    std::uint64_t sdrBits = 0;
+    std::uint64_t sdrBytes = 0;
+    std::uint64_t runTest = 0;
+    std::uint64_t dataMaskOnes = 0;
+    bool afterIr = false;  // an instruction was shifted and no data shift followed yet
+    std::uint32_t lastMask = 0xFFFFFFFF;
+    // Every data shift ends what an instruction shift began.
+    const auto shift = [&](std::uint64_t bits, bool capture) {
+        afterIr = false;
+        s.scanBits += bits;
+        if (capture) {
+            s.capturedBits += bits;
+        }
+        ++s.tapMoves;
+    };
+    for (;;) {
+        const int code = file.next();
+        ++s.commands;
+        if (code == ByteFile::kEnd) {
+            s.error = "the file ends without XCOMPLETE";
+            return s;
+        }
+        ++s.counts[static_cast<std::size_t>(code)];
+        switch (code) {
+            case xsvf::XCOMPLETE:
+                return s;
+            case xsvf::XTDOMASK:
+                lastMask = readValue(file, sdrBytes);
+                break;
+            case xsvf::XSIR:
+            case xsvf::XSIR2: {
+                const std::uint64_t bits = readNumber(file, code == xsvf::XSIR ? 1 : 2);
+                if ((bits + 7) / 8 > ShiftBuffer::MAX_LEN) {
+                    s.error = xsvf::errorText(xsvf::kErrorDataOverflow);
+                    return s;
+                }
+                file.skip((bits + 7) / 8);
+                shift(bits, false);
+                s.waitMicroseconds += runTest;
+                // A 32-bit compare that follows is read as an IDCODE check.
+                afterIr = true;
+                break;
+            }
+            case xsvf::XSDR:
+                file.skip(sdrBytes);
+                shift(sdrBits, true);
+                s.waitMicroseconds += runTest;
+                break;
+            case xsvf::XRUNTEST:
+                runTest = readNumber(file, 4);
+                break;
+            case xsvf::XREPEAT:
+                file.skip(1);
+                break;
+            case xsvf::XSDRSIZE:
+                sdrBits = readNumber(file, 4);
+                sdrBytes = (sdrBits + 7) / 8;
+                if (sdrBytes > ShiftBuffer::MAX_LEN) {
+                    s.error = xsvf::errorText(xsvf::kErrorDataOverflow);
+                    return s;
+                }
+                break;
+            case xsvf::XSDRTDO: {
+                file.skip(sdrBytes);
+                const std::uint32_t expected = readValue(file, sdrBytes);
+                if (afterIr && sdrBits == 32) {
+                    ++s.idcodeCount;
+                    if (s.idcodeChecks.size() < kIdcodesShown) {
+                        s.idcodeChecks.emplace_back(expected, lastMask);
+                    }
+                }
+                shift(sdrBits, true);
+                s.waitMicroseconds += runTest;
+                break;
+            }
+            case xsvf::XSETSDRMASKS: {
+                file.skip(sdrBytes);
+                dataMaskOnes = 0;
+                for (std::uint64_t i = 0; i < sdrBytes; ++i) {
+                    const int c = file.next();
+                    dataMaskOnes += static_cast<std::uint64_t>(
+                        std::popcount(static_cast<unsigned>(c == ByteFile::kEnd ? 0xFF : c)));
+                }
+                break;
+            }
+            case xsvf::XSDRINC: {
+                file.skip(sdrBytes);
+                const std::uint64_t pieces = readNumber(file, 1);
+                file.skip(pieces * ((dataMaskOnes + 7) / 8));
+                shift(sdrBits * (pieces + 1), true);
+                s.waitMicroseconds += runTest * (pieces + 1);
+                break;
+            }
+            case xsvf::XSDRB:
+            case xsvf::XSDRC:
+            case xsvf::XSDRE:
+                file.skip(sdrBytes);
+                shift(sdrBits, false);
+                break;
+            case xsvf::XSDRTDOB:
+            case xsvf::XSDRTDOC:
+            case xsvf::XSDRTDOE:
+                file.skip(2 * sdrBytes);
+                shift(sdrBits, true);
+                break;
+            case xsvf::XSTATE: {
+                const std::uint64_t state = readNumber(file, 1);
+                if (state > 15) {
+                    s.error = xsvf::errorText(xsvf::kErrorIllegalState);
+                    return s;
+                }
+                ++s.tapMoves;
+                break;
+            }
+            case xsvf::XENDIR:
+            case xsvf::XENDDR:
+                if (readNumber(file, 1) > 1) {
+                    s.error = xsvf::errorText(xsvf::kErrorIllegalState);
+                    return s;
+                }
+                break;
+            case xsvf::XCOMMENT: {
+                int c = file.next();
+                while (c != 0 && c != ByteFile::kEnd) {
+                    c = file.next();
+                }
+                break;
+            }
+            case xsvf::XWAIT:
+                file.skip(2);
+                s.waitMicroseconds += readNumber(file, 4);
+                s.tapMoves += 2;
+                break;
+            default:
+                s.error = format("unsupported XSVF command #%d (%s) at command %llu", code,
+                                 xsvf::commandName(code),
+                                 static_cast<unsigned long long>(s.commands));
+                return s;
+        }
+    }
+}
+
+std::string seconds(double value) {
+    return value < 1 ? format("%.0f ms", value * 1000) : format("%.1f s", value);
+}
+
+void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fileSize) {
+    const XsvfSummary s = summariseXsvf(fileName);
+    info.text += "XSVF commands: " + std::to_string(s.commands) + "\n";
+    for (int code = 0; code <= xsvf::kLastCommand; ++code) {
+        if (s.counts[static_cast<std::size_t>(code)] != 0) {
+            info.text += format("  %-13s %llu\n", xsvf::commandName(code),
+                                static_cast<unsigned long long>(s.counts[static_cast<std::size_t>(code)]));
+        }
+    }
+    info.text += "IDCODE checks: " + std::to_string(s.idcodeCount) + "\n";
+    for (const auto& [expected, mask] : s.idcodeChecks) {
+        info.text += "  expects " + hex32(expected) +
+                     (mask == 0xFFFFFFFF ? std::string() : " under mask " + hex32(mask)) + "\n";
+    }
+    info.text += "Total scan bits: " + std::to_string(s.scanBits) + " (" +
+                 std::to_string(s.capturedBits) + " compared)\n";
+    info.text += "Waits: " + seconds(static_cast<double>(s.waitMicroseconds) / 1e6) + "\n";
+    // Played on the host, every pin change is a command in a frame and every compared bit
+    // a TDO sample of its own exchange; streamed, the adapter plays the pieces itself.
+    const double commands = static_cast<double>(s.scanBits + s.tapMoves * kTapMoveClocks) *
+                                kCommandsPerBit +
+                            static_cast<double>(s.waitMicroseconds) * kCommandsPerWaitClock;
+    const double longExchanges = commands / kCommandsPerFrame + static_cast<double>(s.capturedBits);
+    const double shortExchanges = static_cast<double>((fileSize + kXsvfPiece - 1) / kXsvfPiece);
+    info.text += "Estimated adapter time: SHORT BUFFER " +
+                 seconds(shortExchanges * kExchangeSeconds +
+                         static_cast<double>(s.waitMicroseconds) / 1e6) +
+                 ", LONG BUFFER " + seconds(longExchanges * kExchangeSeconds) +
+                 " (at 1 ms per exchange)\n";
+    if (!s.error.empty()) {
+        refuse(info, s.error);
+    }
+}
+
+// --- VME ------------------------------------------------------------------------------
+
+void describeVme(FileInfo& info, const std::string& fileName) {
+    info.text += std::string("Lattice Semiconductor VME file player, ispVME engine, version ") +
+                 ispVME::kEngineVersion + "\n";
+    ByteFile file(fileName);
+    std::array<char, vme::kVersionLength> version{};
+    std::size_t have = 0;
+    bool hasCrc = false;
+    std::uint16_t expected = 0;
+    int first = file.next();
+    if (first == vme::kCrcMark) {
+        hasCrc = true;
+        const int high = file.next();
+        const int low = file.next();
+        expected = static_cast<std::uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
+        first = file.next();
+    }
+    VmeCrc crc;
+    for (int c = first; c != ByteFile::kEnd; c = file.next()) {
+        if (have < version.size()) {
+            version[have++] = static_cast<char>(c);
+        }
+        crc.update(static_cast<std::uint8_t>(c));
+    }
+    std::string versionText;
+    for (std::size_t i = 0; i < have; ++i) {
+        const unsigned char c = static_cast<unsigned char>(version[i]);
+        versionText += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+    bool known = false;
+    for (const char* candidate : vme::kVersions) {
+        known = known || (have == version.size() &&
+                          std::equal(version.begin(), version.end(), candidate));
+    }
+    info.text += "Version: " + (versionText.empty() ? std::string("(none)") : versionText) +
+                 (known ? "\n" : " (not a known VME version)\n");
+    if (!hasCrc) {
+        info.text += "CRC: none in the file\n";
+    } else if (expected == crc.value()) {
+        info.text += format("CRC: 0x%04X, valid\n", expected);
+    } else {
+        info.text += format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n", expected,
+                            crc.value());
+    }
+    if (fileExtension(fileName) != ".vme") {
+        refuse(info, "Error: VME files must end with the extension *.vme");
+    } else if (!known) {
+        refuse(info, "not a VME file of a known version");
+    } else if (hasCrc && expected != crc.value()) {
+        refuse(info, "the file's CRC does not match its contents");
+    }
+}
+
+}  // namespace
+
+FileInfo describeFile(const std::string& fileName, MethodId method, int romType) {
+    FileInfo info;
+    info.valid = true;
+    std::error_code ec;
+    const std::filesystem::path path(fileName);
+    if (fileName.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        info.text = fileName + " is not found.\n";
+        refuse(info, "file not found: " + fileName);
+        return info;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const MethodRow* row = findMethod(method);
+    info.text = "File: " + fileName + "\nSize: " + std::to_string(ec ? 0 : size) + " bytes\n";
+    if (row != nullptr) {
+        info.text += std::string("Method: ") + row->cliName + " (" + row->vendorTitle + " " +
+                     row->methodTitle + ")\n";
+    }
+    const RomFamily family = row != nullptr ? row->rom : RomFamily::None;
+    switch (method) {
+        case MethodId::Xsvf:
+            describeXsvf(info, fileName, ec ? 0 : size);
+            break;
+        case MethodId::SpiFlash:
+            describeHex(info, fileName, romType, family);
+            break;
+        case MethodId::SlaveSerial:
+            describeBit(info, fileName);
+            break;
+        case MethodId::JtagConfiguration:
+            describeChain(info, fileName);
+            break;
+        case MethodId::Epcs:
+            // The reader SRunner itself would pick.
+            switch (SRunner::kindOf(fileName)) {
+                case SRunner::FileKind::Pof:
+                    describePof(info, fileName, romType, family);
+                    break;
+                case SRunner::FileKind::Hex:
+                    describeHex(info, fileName, romType, family);
+                    break;
+                default:
+                    describeRaw(info, fileName, romType, family);
+                    break;
+            }
+            break;
+        case MethodId::PassiveSerial:
+            describeRaw(info, fileName, kNoRom, RomFamily::None);
+            break;
+        case MethodId::Vme:
+            describeVme(info, fileName);
+            break;
+        default:
+            refuse(info, "this method has no file information");
+            break;
+    }
+    return info;
+}
+
+}  // namespace fennick
