@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "cli/GangRun.h"
 #include "cli/SvfToXsvfCommand.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/FileInfo.h"
@@ -115,6 +116,12 @@ int runJob(CliRequest request) {
 
     // Only a job has something to stop; a scan or a check simply ends at the signal.
     installStopHandlers();
+    if (request.gang) {
+        // Every adapter shares the one stop flag: Ctrl-C stops them all, and the summary
+        // says where each one was left.
+        const int status = fennick::cli::runGang(request, gStop);
+        return gInterrupted != 0 ? kExitInterrupted : status;
+    }
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     sink.setVerbosity(sinkVerbosity(request.verbosity));
