@@ -126,9 +126,16 @@ void ConsoleSink::showProgress(std::int32_t done, std::int32_t total) {
     }
     lastPosition_ = position;
     const int percent = position * 100 / kProgressRange;
-    const std::uint64_t doneBytes = jobBytes_ * static_cast<std::uint64_t>(position) / kProgressRange;
+    // Engines that count bytes (the streaming exchange) say so with a total beyond the
+    // gauge's range; the others report a share, taken of the job's file.
+    std::uint64_t doneBytes = jobBytes_ * static_cast<std::uint64_t>(position) / kProgressRange;
+    std::uint64_t totalBytes = jobBytes_;
+    if (total > kProgressRange && done >= 0 && done <= total) {
+        doneBytes = static_cast<std::uint64_t>(done);
+        totalBytes = static_cast<std::uint64_t>(total);
+    }
     const double elapsed = std::chrono::duration<double>(now - started_).count();
-    const std::string details = progressDetails(percent, doneBytes, jobBytes_, elapsed);
+    const std::string details = progressDetails(percent, doneBytes, totalBytes, elapsed);
 
     if (progressBar_) {
         const int filled = position * kBarWidth / kProgressRange;

@@ -18,7 +18,8 @@ namespace fennick {
 // Progress: on a terminal one line that redraws itself ("[####....]  45%  118 KiB of
 // 262 KiB  52.1 KiB/s  0:03 left"), put aside while log lines are written and ended with a
 // newline when the job reaches 100 % or ends. Without a terminal, once a job has run for
-// a while (a long job), a plain line at every 10 %. The bytes are the job's file bytes
+// 10 s (a long job), a plain line at every 10 %. The bytes are those the engine counts
+// when it reports them (a total above the gauge's range), otherwise the job's file bytes
 // (setJobBytes) in proportion to the engine's progress.
 //
 // Quiet: information text and progress are dropped and log lines held back; they are
@@ -83,7 +84,8 @@ class ConsoleSink : public LogSink {
     bool timing_ = false;
     Clock::time_point started_{};
     int lastTenth_ = 0;
-    std::chrono::milliseconds longJobAfter_{2000};
+    // Long enough that short jobs keep their log exactly as it always was.
+    std::chrono::milliseconds longJobAfter_{10000};
     std::vector<std::string> held_;
 };
 

@@ -137,12 +137,14 @@ TEST(ConsoleSink, TerminalProgressLineRedrawsAndEndsWithANewline) {
         sink.showProgress(250, 500);
         sink.showProgress(250, 500);  // no change, nothing drawn
         sink.showProgress(500, 500);
+        sink.showProgress(1024, 4096);  // a new phase that counts its own bytes
         sink.writePlainLine("OK");
     }
     const std::string out = readAll(log);
     EXPECT_EQ(out.find("\r[###############...............]  50%  500 B of 1000 B"), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 2);
-    const std::string end = "100%  1000 B of 1000 B\033[K\nOK\n";
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 3);
+    EXPECT_NE(out.find("100%  1000 B of 1000 B\033[K\n\r["), std::string::npos) << out;
+    const std::string end = " 25%  1024 B of 4096 B\033[K\nOK\n";
     ASSERT_GE(out.size(), end.size());
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     std::fclose(log);
