@@ -251,6 +251,39 @@ def vme_file():
     return b"e" + struct.pack(">H", vme_crc(body)) + body
 
 
+# ---------------------------------------------------------------- SVF (.svf)
+
+def svf_file():
+    """The Lattice-style device sits in the middle of the default chain: the header covers
+    the EP2C35F672 nearest TDO, the trailer the Xilinx-style device nearest TDI."""
+    value = 0x0123456789ABCDEF
+    lines = [
+        "// Fennick example: SVF for the simulated adapter's default board",
+        "// Chain (TDI to TDO): xilinx, lattice (the target), EP2C35F672",
+        "TRST ABSENT;",
+        "FREQUENCY 1E6 HZ;",
+        "ENDIR IDLE;",
+        "ENDDR IDLE;",
+        "STATE RESET;",
+        "STATE IDLE;",
+        "HIR %d TDI (%X);" % (IR_LENGTH, BYPASS),
+        "TIR %d TDI (%X);" % (IR_LENGTH, BYPASS),
+        "HDR 1 TDI (0);",
+        "TDR 1 TDI (0);",
+        "// Check the target's IDCODE",
+        "SIR %d TDI (%03X);" % (IR_LENGTH, LATTICE_IDCODE_OPCODE),
+        "SDR 32 TDI (00000000) TDO (%08X) MASK (0FFFFFFF);" % LATTICE_IDCODE,
+        "// Write the user register, wait, and read it back",
+        "SIR %d TDI (%03X);" % (IR_LENGTH, LATTICE_USER_OPCODE),
+        "SDR 64 TDI (%016X);" % value,
+        "RUNTEST IDLE 100 TCK 1E-4 SEC;",
+        "SDR 64 TDI (%016X)\n    TDO (%016X);" % (value, value),
+        "HIR 0; TIR 0; HDR 0; TDR 0;",
+        "STATE RESET;",
+    ]
+    return ("\n".join(lines) + "\n").encode("ascii")
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
@@ -263,6 +296,7 @@ def main():
         "altera_epcs.rpd": epcs_image(),
         "altera_epcs.pof": pof_file(epcs_image()),
         "lattice_jtag.vme": vme_file(),
+        "jtag_example.svf": svf_file(),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:

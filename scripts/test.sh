@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Fennick and runs every test twice: once in a normal build, once under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Installs what is missing first.
+# AddressSanitizer + UndefinedBehaviorSanitizer; then the gang tests once more under
+# ThreadSanitizer. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,3 +34,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan
+
+echo "== ThreadSanitizer build: the gang tests (several adapters on threads at once) =="
+# Only the programs the gang tests need: the core, the CLI, the simulator and three test
+# programs; the window is left out.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNICK_TSAN=ON \
+    -DFENNICK_GUI=OFF -DFENNICK_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target fennick-cli fennick-sim fennick_tests_jobs \
+    fennick_tests_cli fennick_tests_e2e
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Gang|PortLogSink'
+
+echo "== fuzz targets: a short run of each (clang's libFuzzer, ASan + UBSan) =="
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-5} scripts/fuzz.sh

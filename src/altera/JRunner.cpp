@@ -48,12 +48,20 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
     // and nothing of an earlier description may carry over.
     tap_.setState(jtag::TapState::Reset);
     outcomes_.clear();
+    refusal_.clear();
+    link_.clearFailure();
+    link_.setStopFlag(stop);
     if (chain_.describeChain(descriptionName) != 0) {
         return -1;
     }
     link_.sendStartCode();
+    // A link that failed, or a stop, ends the run where it is: no further frame, no
+    // start-up and no end code (the adapter is gone, or the user wants out now).
+    if (link_.halted()) {
+        return -1;
+    }
     infoLine("Info: Verifying device chain...");
-    if (verifyChain() != 0) {
+    if (verifyChain() != 0 || link_.halted()) {
         return -1;
     }
 
@@ -67,7 +75,7 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
         bool configured = false;
         const int result = configureDevice(device, descriptionName, stop, configured);
         outcomes_.push_back({device, configured});
-        if (result != 0) {
+        if (result != 0 || link_.halted()) {
             return -1;
         }
         if (configured) {
@@ -75,12 +83,15 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
         }
     }
     if (configuredDevices > 0) {
-        for (int device = 1; device <= n; ++device) {
+        for (int device = 1; device <= n && !link_.halted(); ++device) {
             startupDevice(device);
         }
     }
+    if (link_.halted()) {
+        return -1;
+    }
     link_.sendEndCode();
-    return 0;
+    return link_.failed() ? -1 : 0;
 }
 
 int JRunner::configureDevice(int device, const std::string& descriptionName, const StopFlag* stop,
@@ -100,13 +111,23 @@ int JRunner::configureDevice(int device, const std::string& descriptionName, con
             const std::string& shown = where.found.empty() ? where.joined : where.found;
             logLine(formatText("Error: Could not open programming file #%d: \"%s\"", device,
                                shown.c_str()));
+            if (!where.refusal.empty()) {
+                refusal_ = where.refusal;
+                logLine("Error: " + where.refusal);
+            }
             return -1;
         }
         infoLine(formatText("Info: Programming file #%d: \"%s\" opened...", device,
                             where.found.c_str()));
         programDevice(file, device, record.idcode, stop);
         std::fclose(file);
+        if (link_.halted()) {
+            return 0;  // the run ends; the caller sees why
+        }
         if (checkDeviceStatus(device) != 0) {
+            if (link_.halted()) {
+                return 0;
+            }
             infoLine(formatText("\nWarning: Configuration of device #%d NOT successful!", device));
             continue;
         }
@@ -129,6 +150,9 @@ int JRunner::verifyChain() {
     // The bypass registers capture 0 and come out first, then the pattern.
     const std::uint32_t captured =
         tap_.shiftBits(n + kLengthTestExtraBits, kLengthTestPattern, false);
+    if (link_.failed()) {
+        return 1;
+    }
     const std::uint32_t bypassMask = (1U << n) - 1U;
     const std::uint32_t pattern = captured >> n;
     if ((captured & bypassMask) == 0 && pattern == kLengthTestPattern) {
@@ -154,6 +178,9 @@ int JRunner::verifyChain() {
     for (int m = n; m >= 1; --m) {
         constexpr int kIdcodeBits = 32;
         const std::uint32_t id = tap_.shiftBits(kIdcodeBits, 0, false);
+        if (link_.failed()) {
+            return 1;
+        }
         const std::uint32_t expected =
             chain_.chain().devices[static_cast<std::size_t>(m - 1)].idcode;
         if (expected == 0) {
@@ -183,6 +210,9 @@ void JRunner::programDevice(std::FILE* file, int device, std::uint32_t idcode,
     tap_.tapGotoShiftDr();
     clockTdi(1, AlteraDeviceTable::leadInClocks(chain_.familyIndex()));
     sendConfigurationData(file, idcode, stop);
+    if (link_.halted()) {
+        return;
+    }
     clockTdi(1, kTrailingClocks);
     tap_.tapExitShiftDr();
     tap_.tapGotoRunIdle();
@@ -223,7 +253,7 @@ void JRunner::sendConfigurationData(std::FILE* file, std::uint32_t idcode, const
                     tap_.pulseTCK();
                 }
             }
-            if (stopRequested(stop)) {
+            if (stopRequested(stop) || link_.failed()) {
                 stopped = true;
                 break;
             }

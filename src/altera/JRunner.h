@@ -67,6 +67,10 @@ class JRunner : public WriterBase {
     ChainDescription& chainDescription() { return chain_; }
     JtagTap& tap() { return tap_; }
     BitBangLink& link() { return link_; }
+    // Why the last run's link gave up (None when it did not).
+    LinkFailure linkFailure() const { return link_.failure(); }
+    // Why the last run refused a programming file the description named (empty if none).
+    const std::string& fileRefusal() const { return refusal_; }
     int deviceCount() const { return chain_.deviceCount(); }
     std::int32_t familyIndex() const { return chain_.familyIndex(); }
 
@@ -82,6 +86,7 @@ class JRunner : public WriterBase {
     JtagTap tap_;
     ChainDescription chain_;
     std::vector<DeviceOutcome> outcomes_;
+    std::string refusal_;
 };
 
 }  // namespace fennick

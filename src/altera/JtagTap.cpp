@@ -146,6 +146,9 @@ int JtagTap::loadInstructionAll(std::uint32_t instruction, int deviceCount,
     for (int i = 0; i < deviceCount && static_cast<std::size_t>(i) < lengths.size(); ++i) {
         const std::uint32_t captured =
             shiftBits(lengths[static_cast<std::size_t>(i)], instruction, i == deviceCount - 1);
+        if (link_.failed()) {
+            return 1;  // nothing was read: the link has said why
+        }
         if (captured != jtag::kIrCapture) {
             if (log_ != nullptr) {
                 log_->writeInfo(

@@ -90,6 +90,38 @@ std::string ProgrammingFileLocator::matchIgnoringCase(const std::string& joined)
     return result;
 }
 
+namespace {
+
+bool endsWithRbf(const std::string& name) {
+    static const std::string kExtension = ".rbf";
+    return name.size() > kExtension.size() &&
+           equalIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
+}
+
+// The path as the log shows it: absolute, without "." and ".." steps.
+std::string fullPath(const fs::path& p) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(p, error);
+    return (error ? p : absolute).lexically_normal().string();
+}
+
+// The first of `candidates` that exists as written or (part by part) without regard to
+// case; empty when none does.
+std::string firstExisting(const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates) {
+        if (exists(candidate)) {
+            return candidate;
+        }
+        const std::string matched = ProgrammingFileLocator::matchIgnoringCase(candidate);
+        if (!matched.empty() && exists(matched)) {
+            return matched;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 ProgrammingFileLocator::Result ProgrammingFileLocator::locate(const std::string& path,
                                                               const std::string& file,
                                                               const std::string& descriptionName) {
@@ -97,29 +129,54 @@ ProgrammingFileLocator::Result ProgrammingFileLocator::locate(const std::string&
     result.joined = path + file;
     std::replace(result.joined.begin(), result.joined.end(), '\\', '/');
 
-    if (isRegularFile(result.joined)) {
-        result.found = result.joined;
-        return result;
-    }
-    const std::string matched = matchIgnoringCase(result.joined);
-    if (!matched.empty() && isRegularFile(matched)) {
-        result.found = matched;
-        return result;
-    }
     const std::size_t slash = result.joined.rfind('/');
     const std::string name =
         slash == std::string::npos ? result.joined : result.joined.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
         return result;
     }
+    if (!endsWithRbf(name)) {
+        result.refusal = "the description names \"" + name +
+                         "\", which is not a raw configuration file (.rbf)";
+        return result;
+    }
+
     const fs::path folder = fs::path(descriptionName).parent_path();
-    const std::string entry = findEntryIgnoringCase(folder, name);
-    if (!entry.empty()) {
-        const fs::path candidate = folder / entry;
-        if (isRegularFile(candidate)) {
-            result.found = candidate.string();
+    std::vector<std::string> candidates;
+    if (!result.joined.empty() && result.joined.front() != '/' && !folder.empty()) {
+        candidates.push_back((folder / result.joined).string());
+    }
+    candidates.push_back(result.joined);
+    std::string chosen = firstExisting(candidates);
+    if (chosen.empty()) {
+        const std::string entry = findEntryIgnoringCase(folder, name);
+        if (!entry.empty()) {
+            chosen = (folder / entry).string();
         }
     }
+    if (chosen.empty()) {
+        return result;
+    }
+
+    const std::string shown = fullPath(chosen);
+    if (!isRegularFile(chosen)) {
+        result.refusal = shown + " is not a regular file";
+        return result;
+    }
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(chosen, error);
+    if (error) {
+        result.refusal = shown + " cannot be read";
+        return result;
+    }
+    if (size > kLargestConfigurationBytes) {
+        result.refusal = shown + " has " + std::to_string(size) +
+                         " bytes; no part in the device table takes a configuration of more "
+                         "than " +
+                         std::to_string(kLargestConfigurationBytes) + " bytes";
+        return result;
+    }
+    result.found = shown;
     return result;
 }
 

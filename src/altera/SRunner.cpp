@@ -31,6 +31,9 @@ int SRunner::loadFile(const std::string& fileName) {
 int SRunner::readPofFile(const std::string& fileName) {
     PofReader::Outcome outcome = PofReader::load(fileName, writableImage());
     texts_ = std::move(outcome.texts);
+    if (!outcome.failureLine.empty()) {
+        infoLine(outcome.failureLine);
+    }
     return acceptOutcome(outcome.read);
 }
 

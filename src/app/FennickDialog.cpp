@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
@@ -248,6 +250,17 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
     c_.portCheck = newButton(page, "PORT CHECK  &&  SELECT", "ID_PORTCHECK");
     checkRow->Add(c_.portCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     box->Add(checkRow, 0, wxALL, 10);
+
+    // Several adapters at once: every port that checks GOOD joins the list, ticked.
+    auto* gangRow = new wxBoxSizer(wxHORIZONTAL);
+    c_.gang = new wxCheckBox(page, NewControlId(), tr("Gang"), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "ID_GANG");
+    gangRow->Add(c_.gang, 0, wxALL | wxALIGN_TOP, 5);
+    c_.gangPorts = new wxCheckListBox(page, NewControlId(), wxDefaultPosition, wxSize(150, 64), 0,
+                                      nullptr, 0, wxDefaultValidator, "ID_GANGPORTS");
+    c_.gangPorts->Disable();
+    gangRow->Add(c_.gangPorts, 0, wxALL, 5);
+    box->Add(gangRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     page->SetSizer(box);
     return page;

@@ -13,6 +13,8 @@
 #include "jobs/MethodTable.h"
 
 class wxButton;
+class wxCheckBox;
+class wxCheckListBox;
 class wxChoice;
 class wxFileDialog;
 class wxGauge;
@@ -67,6 +69,10 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         wxRadioButton* portBad = nullptr;
         wxButton* portCheck = nullptr;
         wxTextCtrl* openPortName = nullptr;
+        // "Gang": DOWNLOAD and ERASE run on every ticked port of the list at once (the
+        // list holds the ports that passed a check).
+        wxCheckBox* gang = nullptr;
+        wxCheckListBox* gangPorts = nullptr;
 
         std::vector<MethodPage> methods;  // by method index (position in the method table)
         // The option controls of the pages that have always had them.
@@ -94,6 +100,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     MyThread& worker() { return *worker_; }
     wxFileDialog& fileDialog() { return *fileDialog_; }
     FileSelection& fileSelection() { return *fileSelection_; }
+    PortPage& portPage() { return *portPage_; }
     const wxBitmap& logo() const { return logo_; }
 
     // Vendor page number 0-3 of ID_CONTROLPAGE; method page number of that vendor's

@@ -1,10 +1,13 @@
 #include "app/MyThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include <wx/utils.h>
 
 #include "app/WorkerWindow.h"
+#include "jobs/GangJob.h"
 #include "jobs/PortCommands.h"
 
 namespace fennick {
@@ -50,6 +53,7 @@ bool MyThread::post(int command, const WorkerRequest& request) {
 
 void MyThread::requestStop() {
     job_.requestStop();
+    gangStop_.store(1);
 }
 
 void MyThread::quitAndWait() {
@@ -147,7 +151,8 @@ void MyThread::download() {
     request.fileName = request_.argument;
     request.mode = request_.mode;
     request.romType = request_.romType;
-    result_ = job_.download(request, PortErrorPolicy::ContinueJob);
+    result_ =
+        gangRequested() ? runGang(false) : job_.download(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished(result_, request.method, false);
 }
 
@@ -159,8 +164,50 @@ void MyThread::erase() {
     request.method = request_.method;
     request.mode = request_.mode;
     request.romType = request_.romType;
-    result_ = job_.erase(request, PortErrorPolicy::ContinueJob);
+    result_ = gangRequested() ? runGang(true) : job_.erase(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished(result_, request.method, true);
+}
+
+JobResult MyThread::runGang(bool erase) {
+    gangStop_.store(0);
+    LogSink& log = window_->log();
+    GangJob gang(request_.gangPorts, log, gangStop_);
+    // The one gauge follows the slowest adapter; one that has ended counts as full.
+    std::mutex gaugeMutex;
+    std::vector<std::int32_t> positions(request_.gangPorts.size(), 0);
+    auto showSlowest = [&](std::size_t port, std::int32_t position) {
+        std::lock_guard<std::mutex> lock(gaugeMutex);
+        positions[port] = position;
+        log.showProgress(*std::min_element(positions.begin(), positions.end()), 0);
+    };
+    gang.setProgressObserver(showSlowest);
+    gang.setFinishObserver(
+        [&](std::size_t port, const GangPortResult&) { showSlowest(port, kProgressRange); });
+
+    GangReport report;
+    if (erase) {
+        EraseRequest request;
+        request.vendorText = request_.vendorText;
+        request.methodText = request_.methodText;
+        request.method = request_.method;
+        request.mode = request_.mode;
+        request.romType = request_.romType;
+        report = gang.erase(request);
+    } else {
+        DownloadRequest request;
+        request.vendorText = request_.vendorText;
+        request.methodText = request_.methodText;
+        request.method = request_.method;
+        request.fileName = request_.argument;
+        request.mode = request_.mode;
+        request.romType = request_.romType;
+        report = gang.download(request);
+    }
+    // The table is written as it is, without stamps, so its columns line up.
+    for (const std::string& line : gangSummaryLines(report)) {
+        log.writeLog(line + "\n", false);
+    }
+    return gangResult(report);
 }
 
 }  // namespace fennick

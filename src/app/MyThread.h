@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <wx/thread.h>
 
@@ -23,6 +24,9 @@ struct WorkerRequest {
     MethodId method = MethodId::Xsvf;
     int mode = 0;     // first job argument
     int romType = 0;  // second job argument
+    // Download / erase on several adapters at once (the port page's "Gang"): with two or
+    // more names the job runs on all of them and portName is not used.
+    std::vector<std::string> gangPorts;
 };
 
 // The worker thread: every action that touches the adapter runs here, one command at a
@@ -80,10 +84,15 @@ class MyThread : public wxThread {
     void checkPort();
     void download();
     void erase();
+    bool gangRequested() const { return request_.gangPorts.size() > 1; }
+    // The download or erase of the request on every gang port at once.
+    JobResult runGang(bool erase);
 
     WorkerWindow* window_;
     AdapterPort port_;
     DownloadJob job_;
+    // The stop flag of a gang's adapters; STOP sets it along with the single job's.
+    StopFlag gangStop_{0};
 
     std::atomic<int> command_{kNoCommand};
     std::atomic<bool> busy_{false};

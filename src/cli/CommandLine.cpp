@@ -7,6 +7,7 @@
 
 #include "jobs/MethodTable.h"
 #include "link/RomTypes.h"
+#include "platform/PortNames.h"
 
 namespace fennick::cli {
 
@@ -98,6 +99,30 @@ std::string longOption(char letter) {
     }
 }
 
+// Why a list of several ports cannot make a gang, if it cannot: one adapter named twice
+// (two jobs would fight over it; "ttyACM0" and "/dev/ttyACM0" are one device),
+// "auto-all" beside other ports, or "auto" (the one adapter) among several.
+std::optional<std::string> gangPortProblem(const std::vector<std::string>& ports) {
+    std::vector<std::string> devices;
+    for (const std::string& port : ports) {
+        if (port == kAllAdapters && ports.size() > 1) {
+            return "--port " + std::string(kAllAdapters) +
+                   " takes every adapter: give no other --port";
+        }
+        if (port == kAutoPort) {
+            return "--port " + std::string(kAutoPort) +
+                   " takes the one adapter there is: use --port " + std::string(kAllAdapters) +
+                   " for all of them";
+        }
+        const std::string device = devicePathForPort(port);
+        if (std::find(devices.begin(), devices.end(), device) != devices.end()) {
+            return "port " + port + " given twice";
+        }
+        devices.push_back(device);
+    }
+    return std::nullopt;
+}
+
 ParseResult fail(std::string message) {
     ParseResult result;
     result.error = std::move(message);
@@ -115,7 +140,8 @@ std::string joinNames(const std::vector<const MethodRow*>& rows) {
 }  // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
-    std::optional<std::string> port, method, mode, rom, checkName;
+    std::optional<std::string> method, mode, rom, checkName;
+    std::vector<std::string> ports;  // --port may be given once per adapter of a gang
     bool erase = false, listPorts = false, help = false, version = false, info = false;
     bool quiet = false, verbose = false;
     std::vector<std::string> files;
@@ -186,11 +212,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             }
             value = expanded[++i];
         }
-        std::optional<std::string>& slot = option == "--port"     ? port
-                                           : option == "--method" ? method
-                                           : option == "--mode"   ? mode
-                                           : option == "--rom"    ? rom
-                                                                  : checkName;
+        if (option == "--port") {
+            ports.push_back(*value);
+            continue;
+        }
+        std::optional<std::string>& slot = option == "--method" ? method
+                                           : option == "--mode" ? mode
+                                           : option == "--rom"  ? rom
+                                                                : checkName;
         if (slot) {
             return fail("option " + option + " given twice");
         }
@@ -215,7 +244,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     request.verbosity = quiet     ? CliRequest::Verbosity::Quiet
                         : verbose ? CliRequest::Verbosity::Verbose
                                   : CliRequest::Verbosity::Normal;
-    const bool jobOptions = port || method || mode || rom || erase || info || !files.empty();
+    const bool jobOptions =
+        !ports.empty() || method || mode || rom || erase || info || !files.empty();
     if (listPorts || checkName) {
         if (listPorts && checkName) {
             return fail("--list-ports and --check-port cannot be combined");
@@ -230,7 +260,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     if (info) {
-        if (port || erase || mode) {
+        if (!ports.empty() || erase || mode) {
             return fail("--info takes only FILE, --method and --rom");
         }
         if (files.size() != 1) {
@@ -260,12 +290,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else {
         return fail("missing --method");
     }
-    if (!port && !info) {
+    if (ports.empty() && !info) {
         return fail("missing --port");
+    }
+    if (ports.size() > 1 || (ports.size() == 1 && ports.front() == kAllAdapters)) {
+        if (const std::optional<std::string> problem = gangPortProblem(ports)) {
+            return fail(*problem);
+        }
+        request.gang = true;
     }
     request.methodName = row->cliName;
     request.method = row->id;
-    request.port = port.value_or("");
+    request.port = ports.empty() ? std::string() : ports.front();
+    request.ports = ports;
     request.mode = jobModeValue(*row, row->defaultMode);
 
     if (mode) {
@@ -335,6 +372,7 @@ std::string usageText() {
            "       fennick-cli --info FILE [--method METHOD] [--rom NAME]\n"
            "       fennick-cli --list-ports\n"
            "       fennick-cli --check-port NAME\n"
+           "       fennick-cli --svf-to-xsvf IN.svf OUT.xsvf\n"
            "       fennick-cli --help | --version\n";
 }
 
@@ -354,7 +392,11 @@ std::string helpText() {
         "\nOptions:\n"
         "  -p, --port PORT    the adapter's port: a device path (/dev/ttyACM0), a name\n"
         "                     under /dev (ttyACM0), auto for the one CDC-ACM adapter\n"
-        "                     plugged in, or SIM for the built-in simulated adapter\n"
+        "                     plugged in, or SIM for the built-in simulated adapter.\n"
+        "                     Several --port options (or --port auto-all: every USB\n"
+        "                     CDC-ACM adapter found) run the job on all of them at once,\n"
+        "                     each log line led by its port's name, and end with a\n"
+        "                     summary table; the exit status is 0 only if all succeeded\n"
         "  -m, --method METHOD  one of the methods above; without it the method follows\n"
         "                     from FILE's extension (.rbf needs it: microblaster or srunner)\n";
     for (const MethodRow& row : methodTable()) {
@@ -390,6 +432,9 @@ std::string helpText() {
             "  --list-ports       list the USB CDC-ACM devices (the adapter is one) with\n"
             "                     their USB ids, maker, product and serial; opens nothing\n"
             "  --check-port NAME  open and close a port once: GOOD or BAD (and why)\n"
+            "  --svf-to-xsvf IN.svf OUT.xsvf\n"
+            "                     write the XSVF that svf's SHORT BUFFER mode streams (no\n"
+            "                     adapter needed)\n"
             "  -h, --help         this text\n"
             "  -V, --version      the program's version\n"
             "\nOutput: the information text on standard output, the time-stamped log on\n"

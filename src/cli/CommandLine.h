@@ -15,7 +15,11 @@ struct CliRequest {
     enum class Verbosity { Quiet, Normal, Verbose };
 
     Action action = Action::Help;
-    std::string port;        // --port (Download, Erase) or the name of --check-port
+    std::string port;  // --port (Download, Erase; the first one) or the name of --check-port
+    // Every --port given, in order. With more than one, or with "auto-all", the job runs
+    // on all of them at once (gang is set).
+    std::vector<std::string> ports;
+    bool gang = false;
     std::string methodName;  // as given: "spi"
     MethodId method = MethodId::Xsvf;
     int mode = 0;  // XSVF download mode or the command letter of the method
@@ -27,6 +31,8 @@ struct CliRequest {
     bool romGiven = false;  // --rom was given (--info checks the file against it)
 };
 
+// The --port value that stands for every USB CDC-ACM adapter found (a gang).
+inline constexpr const char* kAllAdapters = "auto-all";
 // The port name that asks for the one CDC-ACM adapter there is.
 inline constexpr const char* kAutoPort = "auto";
 
@@ -37,7 +43,8 @@ struct ParseResult {
 };
 
 // Reads the arguments after the program name:
-//   --port PORT [--method METHOD] [--mode short|long] [--rom NAME] [--erase] [FILE]
+//   --port PORT [--port PORT...] [--method METHOD] [--mode short|long] [--rom NAME] [--erase]
+//   [FILE]
 //   --info FILE [--method METHOD] [--rom NAME]
 //   --list-ports | --check-port NAME | --help | --version
 // plus --quiet / --verbose. Long options also take the form --option=VALUE; the short

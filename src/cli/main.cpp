@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "cli/GangRun.h"
+#include "cli/SvfToXsvfCommand.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/FileInfo.h"
 #include "link/RomTypes.h"
@@ -114,6 +116,12 @@ int runJob(CliRequest request) {
 
     // Only a job has something to stop; a scan or a check simply ends at the signal.
     installStopHandlers();
+    if (request.gang) {
+        // Every adapter shares the one stop flag: Ctrl-C stops them all, and the summary
+        // says where each one was left.
+        const int status = fennick::cli::runGang(request, gStop);
+        return gInterrupted != 0 ? kExitInterrupted : status;
+    }
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     sink.setVerbosity(sinkVerbosity(request.verbosity));
@@ -204,6 +212,9 @@ int checkPort(const std::string& name) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (fennick::cli::isSvfToXsvf(args)) {
+        return fennick::cli::runSvfToXsvf(args);
+    }
     const fennick::cli::ParseResult parsed = fennick::cli::parseCommandLine(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "fennick-cli: %s\n%s", parsed.error.c_str(),

@@ -13,24 +13,6 @@ namespace {
 
 const char* const kComPortError = "Com-port error. Please select correct communication port.";
 
-// The information-box lines of the file check. Returns false when the file is missing.
-// Only a regular file counts: a directory or a FIFO would leave the engine reading
-// nothing or waiting forever.
-bool checkFile(const std::string& name, LogSink& log) {
-    std::error_code ec;
-    const std::filesystem::path path(name);
-    if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (!ec) {
-            log.writeInfo(name + " is exist.  ", true);
-            log.writeInfo("File Size:[" + std::to_string(size) + "]\n", true);
-            return true;
-        }
-    }
-    log.writeInfo(name + " is not found.\n", true);
-    return false;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -44,6 +26,23 @@ JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
 }
 
 }  // namespace
+
+// Only a regular file counts: a directory or a FIFO would leave the engine reading
+// nothing or waiting forever.
+bool checkProgrammingFile(const std::string& name, LogSink& log) {
+    std::error_code ec;
+    const std::filesystem::path path(name);
+    if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec) {
+            log.writeInfo(name + " is exist.  ", true);
+            log.writeInfo("File Size:[" + std::to_string(size) + "]\n", true);
+            return true;
+        }
+    }
+    log.writeInfo(name + " is not found.\n", true);
+    return false;
+}
 
 DownloadJob::DownloadJob(SerialPort& port, LogSink& log, StopFlag* stop)
     : port_(port),
@@ -71,11 +70,50 @@ bool DownloadJob::openPort(const std::string& portName) {
 
 void DownloadJob::closePort() {
     if (port_.isOpen()) {
+        // A stopped job may leave a reply to its last frame on the way; it must not be
+        // read by the next job.
+        if (stopRequested()) {
+            port_.discardQueued();
+        }
         port_.close();
     }
 }
 
+std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,
+                                               LogSink& log, const StopFlag* stop) {
+    if (!checkProgrammingFile(fileName, log)) {
+        log.writeLog("File not found:" + fileName, true);
+        log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileMissingResult), true);
+        return JobResult::with(JobResult::Outcome::FileRefused, DownloadJob::kFileMissingResult,
+                               "file not found");
+    }
+    // A file that would put wrong data on the board is refused before the port is opened.
+    if (row.checkFile) {
+        const std::string problem = row.checkFile(fileName, stop);
+        if (!problem.empty()) {
+            log.writeLog("File refused: " + problem, true);
+            log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileRefusedResult), true);
+            return JobResult::with(JobResult::Outcome::FileRefused, DownloadJob::kFileRefusedResult,
+                                   problem);
+        }
+        if (fennick::stopRequested(stop)) {
+            return JobResult::with(JobResult::Outcome::Stopped, 0,
+                                   "stopped before the port opened");
+        }
+    }
+    return std::nullopt;
+}
+
 JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy) {
+    return download(request, policy, true);
+}
+
+JobResult DownloadJob::downloadCheckedFile(const DownloadRequest& request, PortErrorPolicy policy) {
+    return download(request, policy, false);
+}
+
+JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy,
+                                bool checkFile) {
     log_.writeLog("Start download. [" + request.vendorText + ":" + request.methodText + "]", true);
     startJob();
 
@@ -84,24 +122,10 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
         return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
-    if (!checkFile(request.fileName, log_)) {
-        log_.writeLog("File not found:" + request.fileName, true);
-        log_.writeLog("ERROR:" + std::to_string(kFileMissingResult), true);
-        return JobResult::with(JobResult::Outcome::FileRefused, kFileMissingResult,
-                               "file not found");
-    }
-
-    // A file that would put wrong data on the board is refused before the port is opened.
-    if (row->checkFile) {
-        const std::string problem = row->checkFile(request.fileName, stop_);
-        if (!problem.empty()) {
-            log_.writeLog("File refused: " + problem, true);
-            log_.writeLog("ERROR:" + std::to_string(kFileRefusedResult), true);
-            return JobResult::with(JobResult::Outcome::FileRefused, kFileRefusedResult, problem);
-        }
-        if (fennick::stopRequested(stop_)) {
-            return JobResult::with(JobResult::Outcome::Stopped, 0,
-                                   "stopped before the port opened");
+    if (checkFile) {
+        if (std::optional<JobResult> refused =
+                refuseProgrammingFile(*row, request.fileName, log_, stop_)) {
+            return *refused;
         }
     }
 

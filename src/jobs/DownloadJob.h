@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "jobs/JobResult.h"
@@ -35,6 +36,19 @@ struct EraseRequest {
 // the closed port and reports it in its own words); the command line ends the run.
 enum class PortErrorPolicy { ContinueJob, EndRun };
 
+// The file check of a download: for a regular file "<name> is exist.  " and
+// "File Size:[<size>]\n" (information box) and true; otherwise "<name> is not found.\n"
+// and false.
+bool checkProgrammingFile(const std::string& name, LogSink& log);
+
+// Every check of a download's file before a port is opened, with its lines: the file
+// check above ("File not found:<name>", "ERROR:-1" when it fails), then the method's
+// content check ("File refused: <why>", "ERROR:-1"). Answers the job's result when the
+// file must not be sent (file refused; stopped, when `stop` was set during the content
+// check), nothing when it may be.
+std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,
+                                               LogSink& log, const StopFlag* stop);
+
 // The worker's download and erase sequences, shared by the window's worker and the
 // command-line front end so the two cannot drift apart. One object per front end; it
 // borrows the front end's port and log sink. download() and erase() run on the calling
@@ -62,6 +76,10 @@ class DownloadJob {
 
     JobResult download(const DownloadRequest& request,
                        PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
+    // download() without the file check, for a caller that has checked the file once
+    // for several jobs (a gang of adapters) and written its lines itself.
+    JobResult downloadCheckedFile(const DownloadRequest& request,
+                                  PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
     JobResult erase(const EraseRequest& request,
                     PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
 
@@ -77,6 +95,7 @@ class DownloadJob {
     static constexpr int kFileRefusedResult = -1;
 
   private:
+    JobResult download(const DownloadRequest& request, PortErrorPolicy policy, bool checkFile);
     bool openPort(const std::string& portName);
     void closePort();
     void startJob();

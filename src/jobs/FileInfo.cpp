@@ -18,6 +18,7 @@
 #include "lattice/VmeCodes.h"
 #include "lattice/VmeCrc.h"
 #include "lattice/ispVME.h"
+#include "jtag/SvfTransport.h"
 #include "link/RomTypes.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
@@ -609,6 +610,33 @@ void describeVme(FileInfo& info, const std::string& fileName) {
     }
 }
 
+// SVF: the file's comment lines (tool, device, date) and what it scans; refused with the
+// line of the first statement the player cannot take.
+void describeSvf(FileInfo& info, const std::string& fileName) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) {
+        refuse(info, "the SVF file could not be opened");
+        return;
+    }
+    jtag::SvfFileSummary summary;
+    std::string error;
+    const bool good = jtag::checkSvfFile(file, false, summary, error);
+    std::fclose(file);
+    for (const std::string& line : summary.comments) {
+        info.text += line + "\n";
+    }
+    info.text += "Scans: " + std::to_string(summary.scans) + " (" +
+                 std::to_string(summary.compares) + " with a TDO check";
+    if (summary.irCompares != 0) {
+        info.text += ", " + std::to_string(summary.irCompares) +
+                     " of them SIR: not checked in SHORT BUFFER mode";
+    }
+    info.text += ")\n";
+    if (!good) {
+        refuse(info, error);
+    }
+}
+
 }  // namespace
 
 FileInfo describeFile(const std::string& fileName, MethodId method, int romType) {
@@ -661,6 +689,9 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
             break;
         case MethodId::Vme:
             describeVme(info, fileName);
+            break;
+        case MethodId::Svf:
+            describeSvf(info, fileName);
             break;
         default:
             refuse(info, "this method has no file information");

@@ -11,6 +11,7 @@
 #include "altera/JRunner.h"
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
+#include "jtag/SvfTransport.h"
 #include "lattice/VmeCodes.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
@@ -113,6 +114,9 @@ JobResult runWriter(const EngineCall& call, Call entry) {
 // The result of a writer's download: its code, and what it sent where.
 JobResult writerResult(int code, const WriterBase& writer, const std::string& where) {
     JobResult result = JobResult::fromCode(code);
+    if (code == readstatus::kTruncated) {
+        result.outcome = JobResult::Outcome::FileRefused;
+    }
     if (result.succeeded()) {
         const std::int32_t length = std::max<std::int32_t>(writer.dataLength(), 0);
         result.bytes = static_cast<std::uint64_t>(length);
@@ -129,9 +133,21 @@ JobResult eraseResult(int code, int romType) {
     return result;
 }
 
+// A bit-bang job whose link failed has failed, whatever its code says: the board did not
+// get what the file holds.
+void failOnLink(JobResult& result, LinkFailure failure) {
+    if (failure != LinkFailure::None) {
+        result.outcome = JobResult::Outcome::Failed;
+        result.reason = linkFailureReason(failure);
+        result.done.clear();
+    }
+}
+
 JobResult runXsvf(const EngineCall& call) {
-    JobResult result =
-        JobResult::fromCode(runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop));
+    LinkFailure failure = LinkFailure::None;
+    JobResult result = JobResult::fromCode(
+        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, &failure));
+    failOnLink(result, failure);
     if (result.succeeded()) {
         result.done =
             call.mode == kLongBuffer ? "XSVF file played" : "XSVF file played by the adapter";
@@ -181,6 +197,11 @@ JobResult runJtagConfiguration(const EngineCall& call) {
             result.done = std::to_string(configured) + (configured == 1 ? " device" : " devices") +
                           " configured";
         }
+        if (!w.fileRefusal().empty()) {
+            result.outcome = JobResult::Outcome::FileRefused;
+            result.reason = w.fileRefusal();
+        }
+        failOnLink(result, w.linkFailure());
         return result;
     });
 }
@@ -225,6 +246,35 @@ JobResult runVme(const EngineCall& call) {
         result.outcome = JobResult::Outcome::FileRefused;
     } else {
         result.outcome = JobResult::Outcome::Failed;
+    }
+    failOnLink(result, engine->linkFailure());
+    return result;
+}
+
+JobResult runSvf(const EngineCall& call) {
+    std::string message;
+    jtag::SvfFileSummary summary;
+    const int code = jtag::runSvfJob(call.port, call.fileName, call.mode, call.log, call.stop,
+                                     message, &summary);
+    JobResult result = JobResult::fromCode(code);
+    result.reason = message;
+    if (code == jtag::svf::kFileNotOpened || code == jtag::svf::kFileError) {
+        result.outcome = JobResult::Outcome::FileRefused;
+    } else if (code == jtag::svf::kTdoMismatch && call.mode != kLongBuffer) {
+        result.reason =
+            "TDO did not match the expected value (the adapter plays the file and cannot say "
+            "where; LONG BUFFER names the line)";
+    }
+    if (result.succeeded()) {
+        if (call.mode == kLongBuffer) {
+            result.done = "SVF file played";
+        } else {
+            result.done = "SVF file played by the adapter";
+            if (summary.irCompares != 0) {
+                result.done += " (" + std::to_string(summary.irCompares) +
+                               " SIR compares not checked: XSVF cannot)";
+            }
+        }
     }
     return result;
 }
@@ -470,6 +520,44 @@ std::vector<MethodRow> builtInMethods() {
                 "ispVMEは，ラティス・セミコンダクタ社のembedded_sourceに基づいて作成されました．"};
     vme.leftWhenStopped = "device left partly programmed: play the file again";
     rows.push_back(std::move(vme));
+
+    // Vendor-neutral JTAG: every vendor tool exports SVF.
+    MethodRow svf{MethodId::Svf,
+                  7,
+                  0,
+                  "JTAG",
+                  "SVF Player",
+                  "svf",
+                  ".svf",
+                  "fennick-cli --port ttyACM0 --method svf --mode long design.svf",
+                  {".svf"},
+                  "SVF files (*.svf)|*.svf|All files (*.*)|*.*",
+                  RomFamily::None,
+                  {{"short", "SHORT BUFFER", kShortBuffer}, {"long", "LONG BUFFER", kLongBuffer}},
+                  0,
+                  0,
+                  kJtagPins,
+                  runSvf,
+                  nullptr,
+                  false,
+                  {}};
+    svf.page = {"ID_SVFPANEL",
+                "Svf Filename",
+                "ID_SVFCAPTION",
+                "ID_SVFFILENAME",
+                "ID_SELECTSVFFILE",
+                "ID_SVFFILEINFO",
+                "ID_SVFDESCRIPTION",
+                "SVF Player plays the SVF files that Vivado, ISE, Quartus, Diamond and Libero "
+                "export. SHORT BUFFER: the adapter plays it as XSVF; LONG BUFFER: played here "
+                "pin by pin, every TDO check named by its line.",
+                "Download Mode",
+                "ID_SVFMODELABEL",
+                "ID_SVFDOWNLOADMODE",
+                200,
+                nullptr};
+    svf.leftWhenStopped = "device left partly programmed: play the file again";
+    rows.push_back(std::move(svf));
 
     return rows;
 }

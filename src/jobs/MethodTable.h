@@ -22,6 +22,7 @@ enum class MethodId : int {
     Epcs = 4,
     PassiveSerial = 5,
     Vme = 6,
+    Svf = 7,
 };
 
 // Which ROM table a method chooses from (see link/RomTypes.h).

@@ -24,7 +24,9 @@ constexpr Sentence kWriterCodes[] = {
     {-5, "the adapter stopped answering"},
     {-6, "the adapter acknowledged another frame after the last one instead of a status"},
     {-7, "the adapter reported an early end (or the job was stopped during a wait)"},
+    {-8, "the file is shorter than its own length field says: it was cut short"},
     {-9, "the adapter's port accepted no data"},
+    {-10, "the job was stopped while the file was being read"},
 };
 
 // XSVF: the player's results (played here or on the adapter) and the stream's end.
@@ -35,6 +37,18 @@ constexpr Sentence kXsvfCodes[] = {
     {4, "the file holds an XSVF command the player does not know"},
     {5, "the file asks for a TAP state that does not exist"},
     {6, "a shift in the file is longer than the player can hold"},
+    {-3, "the stream ended early: the adapter stopped asking for data, or asked past the end"},
+};
+
+// SVF: LONG plays here, SHORT gets the adapter's XSVF player's result.
+constexpr Sentence kSvfCodes[] = {
+    {1, "the SVF file could not be opened"},
+    {2, "TDO did not match the expected value"},
+    {3, "TDO did not match the expected value after every retry"},
+    {4, "the adapter's player met an XSVF command it does not know"},
+    {5, "the adapter's player was asked for a TAP state that does not exist"},
+    {6, "a shift is longer than the adapter's player can hold"},
+    {7, "the SVF file is malformed or asks for something the player cannot do"},
     {-3, "the stream ended early: the adapter stopped asking for data, or asked past the end"},
 };
 
@@ -116,6 +130,9 @@ std::string resultSentence(MethodId method, int code) {
         case MethodId::Vme:
             text = find(kVmeCodes, code);
             break;
+        case MethodId::Svf:
+            text = find(kSvfCodes, code);
+            break;
         default:
             text = streams(method) ? find(kWriterCodes, code) : nullptr;
             break;
@@ -124,7 +141,8 @@ std::string resultSentence(MethodId method, int code) {
         return text;
     }
     // The adapter's status byte: the streaming methods and the XSVF short buffer.
-    if ((streams(method) || method == MethodId::Xsvf) && code > 0 && code <= 255) {
+    if ((streams(method) || method == MethodId::Xsvf || method == MethodId::Svf) && code > 0 &&
+        code <= 255) {
         return adapterStatusSentence(code);
     }
     return "the job ended with result " + std::to_string(code);
@@ -143,6 +161,10 @@ std::vector<int> resultCodes(MethodId method) {
             break;
         case MethodId::Vme:
             appendCodes(codes, kVmeCodes);
+            break;
+        case MethodId::Svf:
+            appendCodes(codes, kSvfCodes);
+            appendCodes(codes, kAdapterStatuses);
             break;
         default:
             if (streams(method)) {

@@ -50,8 +50,9 @@ void ispVME::info(const std::string& text) {
 
 void ispVME::pauseMs(int milliseconds) {
     link_.sendFrame();
-    if (port_ != nullptr) {
-        port_->pause(milliseconds);
+    // DELAY 0xFFFF is 32 s; two of them in an 18-byte file would hold STOP off for a minute.
+    if (port_ != nullptr && !link_.failed()) {
+        (void)port_->pauseUnlessStopped(milliseconds, stop_);
     }
 }
 
@@ -59,12 +60,16 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
                       const StopFlag* stop) {
     attach(port, log);
     passed_ = false;
-    link_.sendStartCode();
+    stop_ = stop;
+    link_.setStopFlag(stop);
+    link_.clearFailure();
+    // The box is cleared first, so that a start frame nobody answers leaves its message.
     if (log_ != nullptr) {
         log_->clearInfo();
     }
-    if (port_ != nullptr) {
-        port_->pause(kPauseAfterClearMs);
+    link_.sendStartCode();
+    if (port_ != nullptr && !link_.failed()) {
+        (void)port_->pauseUnlessStopped(kPauseAfterClearMs, stop_);
     }
     checksum_ = 0;
     checksumBits_ = 0;

@@ -47,6 +47,9 @@ class ispVME {
                   const StopFlag* stop);
     // True when the last runVmeJob ended with the PASS box.
     bool passed() const { return passed_; }
+    // Why the last job's link gave up (None when it did not). The first frame the adapter
+    // refuses or does not answer ends the play (-4, the FAIL box) and sends nothing more.
+    LinkFailure linkFailure() const { return link_.failure(); }
 
     // The text of a result code ("pass", "verification fail", ...).
     static const char* resultText(int result);
@@ -103,6 +106,8 @@ class ispVME {
     int playVmeFile(const std::string& fileName, const StopFlag* stop);
     void info(const std::string& text);
     void pauseMs(int milliseconds);
+    // The link failed or the job was asked to stop: every loop of the engine ends.
+    bool halted() const { return link_.halted(); }
     void freeBuffers();
 
     // Reader.
@@ -156,6 +161,7 @@ class ispVME {
     // Job.
     SerialPort* port_ = nullptr;
     LogSink* log_ = nullptr;
+    const StopFlag* stop_ = nullptr;
     BitBangLink link_;
     std::uint8_t pins_ = 0;
 

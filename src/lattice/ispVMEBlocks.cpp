@@ -84,7 +84,7 @@ int ispVME::bodyRepeatOpcode(const StopFlag* stop) {
         if (result < 0) {
             break;
         }
-        if (stopRequested(stop)) {
+        if (halted()) {
             result = kFileError;
             break;
         }
@@ -114,6 +114,12 @@ int ispVME::retryBlockOpcode() {
     dataType_ = static_cast<std::uint16_t>((dataType_ & ~dtype::kBodySource) | dtype::kRetrySource);
     int result = kPass;
     for (std::uint16_t attempt = 0; attempt < attempts; ++attempt) {
+        // 65,535 attempts of a block that keeps failing are many minutes of traffic: a
+        // stop or a failed link ends them.
+        if (halted()) {
+            result = kFileError;
+            break;
+        }
         retryIndex_ = 0;
         const int outcome = runRetryBlock(result);
         if (outcome == kFileError) {
@@ -133,6 +139,9 @@ int ispVME::retryBlockOpcode() {
 
 int ispVME::runRetryBlock(int& result) {
     for (;;) {
+        if (halted()) {
+            return kFileError;
+        }
         const std::uint8_t opcode = readVmeByte();
         bool sound = true;
         if (runCommonOpcode(opcode, sound)) {
@@ -286,6 +295,9 @@ int ispVME::readAndSaveShift() {
     std::uint8_t save = 0;
     std::uint8_t data = 0;
     for (std::size_t j = 0; j < bits; ++j) {
+        if (halted()) {
+            return kFileError;
+        }
         const std::size_t k = j / 8;
         if (j % 8 == 0) {
             save = saveMask_[k];

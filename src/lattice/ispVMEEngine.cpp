@@ -54,6 +54,8 @@ std::uint8_t reverseByte(std::uint8_t byte) {
 }  // namespace
 
 int ispVME::runVmeProgram(const StopFlag* stop) {
+    stop_ = stop;
+    link_.setStopFlag(stop);
     if ((dataType_ & (dtype::kBodySource | dtype::kRetrySource)) == 0) {
         const std::uint8_t mode = readVmeByte();
         if (mode == kModeCompressed) {
@@ -177,7 +179,7 @@ int ispVME::runOpcodes(const StopFlag* stop) {
                 return running;
             }
         }
-        if (stopRequested(stop)) {
+        if (halted()) {
             return kFileError;
         }
     }
@@ -289,7 +291,7 @@ void ispVME::padShift(const std::vector<std::uint8_t>& pad, std::uint16_t bits) 
     if (bits == 0) {
         return;
     }
-    for (std::size_t j = 0; j + 1 < bits; ++j) {
+    for (std::size_t j = 0; j + 1 < bits && !halted(); ++j) {
         setVmePin(kPinTdi, bit(pad, j) ? 1 : 0);
         pulseVmeTCK();
     }
@@ -395,7 +397,7 @@ void ispVME::shiftWithoutRead() {
     if (bits == 0) {
         return;
     }
-    for (std::size_t j = 0; j + 1 < bits; ++j) {
+    for (std::size_t j = 0; j + 1 < bits && !halted(); ++j) {
         setVmePin(kPinTdi, bit(tdi_, j) ? 1 : 0);
         pulseVmeTCK();
     }
@@ -424,6 +426,9 @@ int ispVME::shiftWithRead() {
     std::uint8_t data = 0;
     unsigned accumulator = 0;
     for (std::size_t j = 0; j < bits; ++j) {
+        if (halted()) {
+            return kFileError;  // samples that were never read prove nothing
+        }
         const std::size_t k = j / 8;
         const int b = static_cast<int>(j % 8);
         if (b == 0) {
@@ -530,7 +535,7 @@ int ispVME::shiftInstructionOrData(std::uint8_t opcode) {
     } else if ((dataType_ & dtype::kTdoPresent) != 0) {
         result = shiftWithRead();
         if (result == kVerificationFail && vendor_ == kVendorRetrying) {
-            for (int attempt = 0; attempt < kVendorReadRetries; ++attempt) {
+            for (int attempt = 0; attempt < kVendorReadRetries && !halted(); ++attempt) {
                 result = shiftWithRead();
                 if (result >= kPass) {
                     break;
@@ -579,7 +584,7 @@ int ispVME::clocksOpcode() {
     if (!readCount(count)) {
         return kFileError;
     }
-    for (std::uint16_t i = 0; i < count; ++i) {
+    for (std::uint16_t i = 0; i < count && !halted(); ++i) {
         pulseVmeTCK();
     }
     return kPass;

@@ -28,6 +28,18 @@ BitBangVariant BitBangVariant::vme() {
             false};
 }
 
+const char* linkFailureReason(LinkFailure failure) {
+    switch (failure) {
+        case LinkFailure::Disconnected:
+            return "the adapter was disconnected";
+        case LinkFailure::NoReply:
+            return "the adapter stopped answering";
+        case LinkFailure::None:
+            break;
+    }
+    return "";
+}
+
 BitBangLink::BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant)
     : port_(port), log_(log), variant_(std::move(variant)) {}
 
@@ -47,7 +59,15 @@ void BitBangLink::report(const LinkMessage& message) {
     }
 }
 
+LinkFailure BitBangLink::failureAfterShortRead() const {
+    return port_ == nullptr || !port_->isOpen() || port_->hungUp() ? LinkFailure::Disconnected
+                                                                   : LinkFailure::NoReply;
+}
+
 void BitBangLink::appendCommand(std::uint8_t code) {
+    if (failed()) {
+        return;
+    }
     frame_[static_cast<std::size_t>(fill_)] = code;
     ++fill_;
     if (fill_ >= kMaxFrameLength) {
@@ -59,18 +79,28 @@ void BitBangLink::sendFrame() {
     if (fill_ <= kFrameHeaderSize) {
         return;
     }
+    if (failed()) {
+        fill_ = kFrameHeaderSize;
+        return;
+    }
     frame_[0] = static_cast<std::uint8_t>(fill_);
     frame_[1] = kBitBangLetter;
     const std::size_t length = static_cast<std::size_t>(fill_);
     fill_ = kFrameHeaderSize;
     ++framesSent_;
-    if (port_ != nullptr) {
-        (void)port_->write(frame_.data(), length);
+    const std::size_t written = port_ != nullptr ? port_->write(frame_.data(), length) : 0;
+    if (written < length) {
+        // The port took the frame only in part, or not at all: it is gone.
+        ++frameTimeouts_;
+        failure_ = LinkFailure::Disconnected;
+        report(variant_.frameTimeout);
+        return;
     }
     std::uint8_t reply[kFrameReplySize];
-    std::size_t got = port_ != nullptr ? port_->read(reply, kFrameReplySize) : 0;
+    const std::size_t got = port_->read(reply, kFrameReplySize);
     if (got < kFrameReplySize) {
         ++frameTimeouts_;
+        failure_ = failureAfterShortRead();
         report(variant_.frameTimeout);
     }
 }
@@ -78,10 +108,14 @@ void BitBangLink::sendFrame() {
 int BitBangLink::readTDOBit() {
     appendCommand(pin::kSampleTdo);
     sendFrame();
+    if (failed()) {
+        return variant_.levelOnSampleTimeout;
+    }
     std::uint8_t reply[kSampleReplySize];
-    std::size_t got = port_ != nullptr ? port_->read(reply, kSampleReplySize) : 0;
+    const std::size_t got = port_->read(reply, kSampleReplySize);
     if (got < kSampleReplySize) {
         ++sampleTimeouts_;
+        failure_ = failureAfterShortRead();
         report(variant_.sampleTimeout);
         return variant_.levelOnSampleTimeout;
     }

@@ -7,6 +7,7 @@
 
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
+#include "platform/StopFlag.h"
 
 namespace fennick {
 
@@ -44,6 +45,18 @@ struct LinkMessage {
     MessageTarget target;
 };
 
+// Why the link gave up. The first frame whose write the port refuses, or whose reply (or
+// sample reply) does not come in time, ends the link's traffic: its message is reported as
+// the engine's variant says, and from then on nothing more is written or read.
+enum class LinkFailure {
+    None,
+    Disconnected,  // the port refused the frame or reported a hang-up
+    NoReply,       // the port is there but the adapter did not answer in time
+};
+
+// "the adapter was disconnected", "the adapter stopped answering" (empty for None).
+const char* linkFailureReason(LinkFailure failure);
+
 // What differs between the three engines that bit-bang the JTAG pins.
 struct BitBangVariant {
     LinkMessage frameTimeout;
@@ -60,6 +73,8 @@ struct BitBangVariant {
 // The bit-bang frame layer: collects pin commands into "J" frames of at most 255 bytes,
 // sends a frame when it is full, when TDO is sampled or on request, and waits for the
 // adapter's 3-byte reply after each frame. Every wait is one read time-out of the port.
+// After a failure every operation returns at once: appendCommand and sendFrame drop the
+// commands, readTDOBit answers the variant's time-out level without waiting.
 class BitBangLink {
   public:
     // `port` and `log` are borrowed; `log` may be null (messages to the information box
@@ -78,6 +93,16 @@ class BitBangLink {
 
     void setLog(LogSink* log) { log_ = log; }
     void setPort(SerialPort* port) { port_ = port; }
+    // The job's stop flag (may be null). The link itself keeps sending after a stop (an
+    // engine may still tidy up); halted() tells the engines' long loops to end.
+    void setStopFlag(const StopFlag* stop) { stop_ = stop; }
+
+    LinkFailure failure() const { return failure_; }
+    bool failed() const { return failure_ != LinkFailure::None; }
+    // The link failed or the job was asked to stop: whatever the engine is doing is over.
+    bool halted() const { return failed() || stopRequested(stop_); }
+    // Forgets an earlier failure (a new job on the same engine object).
+    void clearFailure() { failure_ = LinkFailure::None; }
 
     // Counts for progress and benchmarks.
     std::uint64_t framesSent() const { return framesSent_; }
@@ -86,10 +111,13 @@ class BitBangLink {
 
   private:
     void report(const LinkMessage& message);
+    LinkFailure failureAfterShortRead() const;
 
     SerialPort* port_;
     LogSink* log_;
     BitBangVariant variant_;
+    const StopFlag* stop_ = nullptr;
+    LinkFailure failure_ = LinkFailure::None;
     std::array<std::uint8_t, kFrameBufferSize> frame_{};
     int fill_ = kFrameHeaderSize;
     std::uint64_t framesSent_ = 0;

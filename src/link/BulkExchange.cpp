@@ -31,15 +31,16 @@ int BulkExchange::awaitReply(std::uint8_t commandLetter, int maxTries, int delay
         std::size_t got = port_ != nullptr ? port_->read(buffer_.data(), kReplySize) : 0;
         ++attempts;
         if (got < kReplySize) {
-            // A short reply is a time-out: its bytes are not read as a reply.
-            if (attempts > maxTries) {
+            // A short reply is a time-out: its bytes are not read as a reply. An adapter
+            // that has gone (the port hung up) will not answer the next attempt either.
+            if (attempts > maxTries || (port_ != nullptr && port_->hungUp())) {
                 return exchange::kNoReply;
             }
             if (log_ != nullptr) {
                 log_->showProgress(attempts, 100);
             }
-            if (port_ != nullptr) {
-                port_->pause(delayMs);
+            if (port_ != nullptr && !port_->pauseUnlessStopped(delayMs, stop)) {
+                return exchange::kEarlyFinalOrStop;
             }
             continue;
         }

@@ -76,6 +76,12 @@ std::size_t AdapterPort::write(const std::uint8_t* data, std::size_t count) {
 void AdapterPort::pause(int milliseconds) {
     active_->pause(milliseconds);
 }
+void AdapterPort::discardQueued() {
+    active_->discardQueued();
+}
+bool AdapterPort::hungUp() const {
+    return active_->hungUp();
+}
 std::string AdapterPort::openFailure() const {
     return virtualFailure_.empty() ? active_->openFailure() : virtualFailure_;
 }

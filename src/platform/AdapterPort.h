@@ -28,6 +28,8 @@ class AdapterPort : public SerialPort {
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
     void pause(int milliseconds) override;
+    void discardQueued() override;
+    bool hungUp() const override;
     std::string openFailure() const override;
 
     // The port object in use (the device port or the virtual one), for diagnostics.

@@ -94,8 +94,12 @@ bool PosixSerialPort::open(const std::string& name) {
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         return fail(fd, errno);
     }
+    // Replies queued for an earlier connection (a job stopped between a frame and its
+    // reply) would otherwise answer this job's first frames.
+    (void)tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     path_ = path;
+    hungUp_ = false;
     return true;
 }
 
@@ -112,11 +116,18 @@ void PosixSerialPort::close() {
     closeWithoutPulse();
 }
 
+void PosixSerialPort::discardQueued() {
+    if (fd_ >= 0) {
+        (void)tcflush(fd_, TCIOFLUSH);
+    }
+}
+
 void PosixSerialPort::closeWithoutPulse() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
     fd_ = -1;
+    hungUp_ = false;
     path_.clear();
 }
 
@@ -150,6 +161,7 @@ std::size_t PosixSerialPort::read(std::uint8_t* buffer, std::size_t count) {
         }
         // Hang-up or error: the adapter is gone. Nothing more will arrive before the
         // deadline, so waiting it out would only slow the job down.
+        hungUp_ = true;
         break;
     }
     return got;
@@ -174,6 +186,7 @@ std::size_t PosixSerialPort::write(const std::uint8_t* data, std::size_t count) 
             continue;
         }
         if (n < 0 && errno != EAGAIN) {
+            hungUp_ = errno == EIO || errno == ENXIO || errno == ENODEV;
             break;
         }
         pollfd p{fd_, POLLOUT, 0};

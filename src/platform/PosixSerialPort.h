@@ -22,6 +22,8 @@ class PosixSerialPort : public SerialPort {
 
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
+    void discardQueued() override;
+    bool hungUp() const override { return hungUp_; }
 
     std::string openFailure() const override { return openFailure_; }
 
@@ -36,6 +38,7 @@ class PosixSerialPort : public SerialPort {
     bool fail(int fd, int error);
 
     int fd_ = -1;
+    bool hungUp_ = false;
     std::string path_;
     std::string openFailure_;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/StopFlag.h"
+
 namespace fennick {
 
 // The adapter's port as the engines see it.
@@ -21,6 +23,11 @@ namespace fennick {
 //  - A closed port reads 0 bytes at once and accepts no byte.
 //  - pause(ms) is the time base of every wait on the adapter (the exchanges sleep through
 //    it), so a test port can run in virtual time.
+//  - discardQueued() drops whatever waits in either direction: replies the adapter sent
+//    that nobody read, and bytes written that have not left yet. open() does the same, so
+//    a fresh job never reads a reply meant for an earlier one.
+//  - hungUp() is true once the device has gone away under an open port (an unplugged
+//    adapter); reads then return at once with nothing.
 class SerialPort {
   public:
     virtual ~SerialPort() = default;
@@ -35,6 +42,16 @@ class SerialPort {
     virtual std::size_t write(const std::uint8_t* data, std::size_t count) = 0;
 
     virtual void pause(int milliseconds);
+    virtual void discardQueued() {}
+    virtual bool hungUp() const { return false; }
+
+    // Waits `milliseconds` through pause() in slices short enough that a stop request is
+    // seen within kStopSliceMs; answers false (at once) when the job was asked to stop.
+    // Without a stop flag the wait is one pause.
+    // A port in virtual time may take the whole wait at once (no thread can stop it
+    // meanwhile), as long as it answers false when the stop was already requested.
+    virtual bool pauseUnlessStopped(long long milliseconds, const StopFlag* stop);
+    static constexpr int kStopSliceMs = 10;
 
     // Why the last open() failed, in a few words for the user ("no such device"); empty
     // after a successful open or when the port cannot tell.

@@ -7,6 +7,7 @@
 
 #include "altera/AlteraDeviceTable.h"
 #include "sim/AlteraConfigDevice.h"
+#include "sim/IscFlashDevice.h"
 
 namespace fennick::sim {
 
@@ -129,6 +130,16 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
             return std::make_unique<JtagDevice>(std::move(profile));
         }
     }
+    {
+        JtagDeviceProfile profile;
+        IscFlashProfile flash;
+        if (iscFlashPart(name, profile, flash)) {
+            if (idcodeGiven) {
+                profile.idcode = static_cast<std::uint32_t>(idcode);
+            }
+            return std::make_unique<IscFlashDevice>(std::move(profile), std::move(flash));
+        }
+    }
     if (const AlteraDeviceRow* row = findAlteraRow(name)) {
         JtagDeviceProfile profile;
         profile.name = row->partName;
@@ -153,6 +164,7 @@ std::string DeviceCatalog::names() {
     for (const GenericRow& row : genericRows()) {
         out += (out.empty() ? "" : ", ") + std::string(row.name);
     }
+    out += ", " + iscFlashPartNames();
     out += ", or any Altera part of the device table (EP2C35F672, EP4CE10E22, ...)";
     return out;
 }

@@ -17,6 +17,9 @@ namespace fennick::sim {
 //                a 16-bit user register at 0x02.
 //  - "lattice8": Lattice-style CPLD, 8-bit IR capturing 0x1D, IDCODE 0x0A004043 at 0x16,
 //                a 32-bit user register at 0x32.
+//  - "XC2C64A", "EPM240", "5M240Z": CPLDs with a modelled flash array (IscFlashDevice),
+//                the parts of the real SVF files: their IDCODEs (0xF6E5F093, 0x020A10DD,
+//                0x020A50DD) and silicon-ID words, erase, program and read-back.
 //  - Altera parts by their part name, any part of the host's device table that carries
 //    identification data (EP2C35F672, EP4CE10E22, ...): its IR length (10 bits for the
 //    FPGAs) capturing 0x155, IDCODE at 0x006 and the JTAG configuration model.

@@ -124,6 +124,7 @@ bool JtagDevice::tdoDr() const {
 }
 
 void JtagDevice::updateDr() {
+    dataUpdated(instruction_);
     if (selectedScan_ == nullptr) {
         return;
     }

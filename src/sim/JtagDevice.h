@@ -57,7 +57,7 @@ class JtagDevice {
 
     // Test-Logic-Reset: the IDCODE instruction is selected (BYPASS when there is no IDCODE).
     virtual void reset();
-    void captureIr() { ir_.load(profile_.irCapture); }
+    void captureIr() { ir_.load(irCaptureValue()); }
     bool shiftIr(bool in) { return ir_.shift(in); }
     bool tdoIr() const { return ir_.tdo(); }
     void updateIr();
@@ -82,6 +82,10 @@ class JtagDevice {
     virtual void instructionLoaded(std::uint64_t instruction) { (void)instruction; }
     virtual void beforeCapture(std::uint64_t instruction) { (void)instruction; }
     virtual void dataShiftedIn(bool in) { (void)in; }
+    // Update-DR with `instruction` selected, before the base device keeps the value.
+    virtual void dataUpdated(std::uint64_t instruction) { (void)instruction; }
+    // What Capture-IR loads (a status that changes, for some parts).
+    virtual std::uint64_t irCaptureValue() const { return profile_.irCapture; }
 
   private:
     struct ScanRegister {

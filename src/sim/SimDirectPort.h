@@ -22,6 +22,7 @@ class SimDirectPort : public SerialPort {
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
     void pause(int milliseconds) override;
+    bool hungUp() const override { return vanished_; }
 
     AdapterFirmware& firmware() { return firmware_; }
     std::int64_t nowMicros() const { return now_; }

@@ -50,13 +50,29 @@ std::size_t SimulatedPort::write(const std::uint8_t* data, std::size_t count) {
     return port_.write(data, count);
 }
 
-bool registerSimulatedPort(const BoardOptions& options, std::string& error) {
-    std::shared_ptr<SimBoard> board = SimBoard::create(options, error);
-    if (!board) {
-        return false;
+std::vector<std::string> simulatedPortNames() {
+    std::vector<std::string> names{kSimulatedPortName};
+    for (int number = 1; number < kSimulatedAdapters; ++number) {
+        names.push_back(kSimulatedPortName + std::to_string(number));
     }
-    AdapterPort::registerVirtualPort(kSimulatedPortName,
-                                     [board] { return std::make_unique<SimulatedPort>(board); });
+    return names;
+}
+
+bool registerSimulatedPort(const BoardOptions& options, std::string& error) {
+    // Build every board first, so a bad option registers none of them.
+    std::vector<std::shared_ptr<SimBoard>> boards;
+    for (int number = 0; number < kSimulatedAdapters; ++number) {
+        std::shared_ptr<SimBoard> board = SimBoard::create(options, error);
+        if (!board) {
+            return false;
+        }
+        boards.push_back(std::move(board));
+    }
+    const std::vector<std::string> names = simulatedPortNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        AdapterPort::registerVirtualPort(
+            names[i], [board = boards[i]] { return std::make_unique<SimulatedPort>(board); });
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/PortNames.h"
 #include "platform/PosixSerialPort.h"
@@ -27,6 +28,8 @@ class SimulatedPort : public SerialPort {
     bool isOpen() const override { return port_.isOpen(); }
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
+    void discardQueued() override { port_.discardQueued(); }
+    bool hungUp() const override { return port_.hungUp(); }
 
     const std::string& lastError() const { return error_; }
 
@@ -40,8 +43,16 @@ class SimulatedPort : public SerialPort {
     std::string error_;
 };
 
-// Registers "SIM" as a virtual port of AdapterPort (see platform/AdapterPort.h). Every
-// open of "SIM" serves the same board, so the flashes keep their contents from job to job.
+// How many simulated adapters a program has built in: "SIM", "SIM1" ... "SIM15".
+inline constexpr int kSimulatedAdapters = 16;
+
+// "SIM", "SIM1" ... "SIM15", in that order.
+std::vector<std::string> simulatedPortNames();
+
+// Registers "SIM" and "SIM1" ... "SIM15" as virtual ports of AdapterPort (see
+// platform/AdapterPort.h). Each name is a board of its own, built from the same options;
+// every open of one name serves the same board, so the flashes keep their contents from
+// job to job. Adapters on different names share nothing and may run jobs side by side.
 // Answers false with `error` when the options do not make a board. Front ends call it once
 // at start-up.
 bool registerSimulatedPort(const BoardOptions& options, std::string& error);

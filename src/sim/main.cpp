@@ -1,6 +1,7 @@
 // fennick-sim: the simulated adapter on a pseudo-terminal. Prints the pty's path, then
 // serves until interrupted; any program (fennick, fennick-cli, a terminal) can open it as
-// the adapter's serial port.
+// the adapter's serial port. With --count N it serves N independent adapters (boards of
+// their own, one thread each) and prints one path per line.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim/PtyServer.h"
 #include "sim/SimBoard.h"
@@ -21,12 +24,37 @@
 
 namespace {
 
-fennick::sim::PtyServer* gServer = nullptr;
+// The most adapters one process serves.
+constexpr long long kMaxCount = 64;
+
+// The servers a signal stops. Filled before the handlers are installed and left alone
+// until every server has returned, so the handler only reads it.
+std::vector<fennick::sim::PtyServer*> gServers;
 
 extern "C" void onSignal(int) {
-    if (gServer != nullptr) {
-        gServer->stop();
+    for (fennick::sim::PtyServer* server : gServers) {
+        server->stop();
     }
+}
+
+// The file of adapter `number` (1-based) of `count`: the name itself for a single
+// adapter, the name with ".<number>" after it for several.
+std::string numbered(const std::string& name, int number, int count) {
+    return count == 1 || name.empty() ? name : name + "." + std::to_string(number);
+}
+
+bool makeLink(const std::string& link, const std::string& target) {
+    // Replace an old link of ours, never a regular file someone keeps there.
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "fennick-sim: cannot make the link %s: %s\n", link.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 void usage(std::FILE* out) {
@@ -45,6 +73,8 @@ void usage(std::FILE* out) {
                  "  --fail CODE         end every download with failure status CODE (1-255)\n"
                  "  --silent            read everything, answer nothing\n"
                  "  --vanish-after N    close the pty after N messages (an unplugged adapter)\n"
+                 "  --count N           serve N independent adapters (1-64), one path per line;\n"
+                 "                      --flash-dump and --link then get .1 ... .N appended\n"
                  "  --help              this text\n"
                  "  --version           the program's version\n",
                  fennick::sim::BoardOptions::kDefaultChain,
@@ -70,6 +100,7 @@ bool parseDouble(const char* text, double& value) {
 int main(int argc, char** argv) {
     fennick::sim::BoardOptions options;
     std::string link;
+    int count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -103,6 +134,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--latency-us" && parseLong(argv[i + 1], 0, 10000000, number)) {
             options.latencyMicros = number;
             ++i;
+        } else if (arg == "--count" && parseLong(argv[i + 1], 1, kMaxCount, number)) {
+            count = static_cast<int>(number);
+            ++i;
         } else if (arg == "--fail" && parseLong(argv[i + 1], 1, 255, number)) {
             options.failStatus = static_cast<int>(number);
             ++i;
@@ -117,33 +151,46 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string error;
-    std::unique_ptr<fennick::sim::SimBoard> board = fennick::sim::SimBoard::create(options, error);
-    if (!board) {
-        std::fprintf(stderr, "fennick-sim: %s\n", error.c_str());
-        return 2;
-    }
-    std::unique_ptr<fennick::sim::PtyServer> server =
-        fennick::sim::PtyServer::create(*board, error);
-    if (!server) {
-        std::fprintf(stderr, "fennick-sim: %s\n", error.c_str());
-        return 1;
-    }
-
-    if (!link.empty()) {
-        // Replace an old link of ours, never a regular file someone keeps there.
-        struct stat st {};
-        if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            ::unlink(link.c_str());
+    struct Adapter {
+        std::unique_ptr<fennick::sim::SimBoard> board;
+        std::unique_ptr<fennick::sim::PtyServer> server;
+        std::string link;
+    };
+    std::vector<Adapter> adapters;
+    for (int number = 1; number <= count; ++number) {
+        fennick::sim::BoardOptions boardOptions = options;
+        boardOptions.flashDump = numbered(options.flashDump, number, count);
+        std::string error;
+        Adapter adapter;
+        adapter.board = fennick::sim::SimBoard::create(boardOptions, error);
+        if (!adapter.board) {
+            std::fprintf(stderr, "fennick-sim: %s\n", error.c_str());
+            return 2;
         }
-        if (::symlink(server->slavePath().c_str(), link.c_str()) != 0) {
-            std::fprintf(stderr, "fennick-sim: cannot make the link %s: %s\n", link.c_str(),
-                         std::strerror(errno));
+        adapter.server = fennick::sim::PtyServer::create(*adapter.board, error);
+        if (!adapter.server) {
+            std::fprintf(stderr, "fennick-sim: %s\n", error.c_str());
             return 1;
         }
+        adapters.push_back(std::move(adapter));
     }
 
-    gServer = server.get();
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const std::string name = numbered(link, static_cast<int>(i) + 1, count);
+        if (!name.empty()) {
+            if (!makeLink(name, adapters[i].server->slavePath())) {
+                for (std::size_t made = 0; made < i; ++made) {
+                    ::unlink(adapters[made].link.c_str());
+                }
+                return 1;
+            }
+            adapters[i].link = name;
+        }
+    }
+
+    for (Adapter& adapter : adapters) {
+        gServers.push_back(adapter.server.get());
+    }
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -151,22 +198,39 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("%s\n", server->slavePath().c_str());
+    for (const Adapter& adapter : adapters) {
+        std::printf("%s\n", adapter.server->slavePath().c_str());
+    }
     std::fflush(stdout);
 
-    server->serve();
-    gServer = nullptr;
+    // One thread per adapter, so a slow or vanished adapter never holds up another. The
+    // program ends once every adapter has stopped (a signal stops them all).
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < adapters.size(); ++i) {
+        threads.emplace_back([server = adapters[i].server.get()] { server->serve(); });
+    }
+    adapters.front().server->serve();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
 
-    if (!link.empty()) {
-        ::unlink(link.c_str());
-    }
-    if (server->vanished()) {
-        std::fprintf(stderr, "fennick-sim: the adapter vanished after %lld messages, as asked\n",
-                     static_cast<long long>(options.vanishAfterMessages));
-    }
-    if (!server->firmware().lastDumpOk()) {
-        std::fprintf(stderr, "fennick-sim: could not write the flash dump %s\n",
-                     options.flashDump.c_str());
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const Adapter& adapter = adapters[i];
+        const std::string which =
+            count == 1 ? std::string()
+                       : " " + std::to_string(i + 1) + " (" + adapter.server->slavePath() + ")";
+        if (!adapter.link.empty()) {
+            ::unlink(adapter.link.c_str());
+        }
+        if (adapter.server->vanished()) {
+            std::fprintf(stderr,
+                         "fennick-sim: the adapter%s vanished after %lld messages, as asked\n",
+                         which.c_str(), static_cast<long long>(options.vanishAfterMessages));
+        }
+        if (!adapter.server->firmware().lastDumpOk()) {
+            std::fprintf(stderr, "fennick-sim: could not write the flash dump %s\n",
+                         adapter.board->options().flashDump.c_str());
+        }
     }
     return 0;
 }

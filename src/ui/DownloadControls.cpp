@@ -9,6 +9,7 @@
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
 #include "app/WxText.h"
+#include "ui/PortPage.h"
 
 namespace fennick {
 
@@ -62,6 +63,7 @@ void DownloadControls::onDownload(wxCommandEvent&) {
     request.argument = fromWx(c.methods[static_cast<std::size_t>(method)].fileName->GetValue());
     request.mode = values.mode;
     request.romType = values.romType;
+    request.gangPorts = gangPortsOrNone();
     if (dialog_.worker().post(MyThread::kDownload, request)) {
         jobStarting();
         c.stop->Show();
@@ -83,10 +85,20 @@ void DownloadControls::onErase(int method) {
     request.method = row->id;
     request.mode = values.mode;
     request.romType = values.romType;
+    request.gangPorts = gangPortsOrNone();
     if (dialog_.worker().post(MyThread::kErase, request)) {
         jobStarting();
         dialog_.controls().stop->Show();
     }
+}
+
+std::vector<std::string> DownloadControls::gangPortsOrNone() const {
+    // A gang of one is the ordinary job on the checked port, exactly as without "Gang".
+    std::vector<std::string> ports = dialog_.portPage().gangPorts();
+    if (ports.size() < 2) {
+        ports.clear();
+    }
+    return ports;
 }
 
 void DownloadControls::onRomTypeChosen(int method) {

@@ -3,6 +3,9 @@
 #include <wx/colour.h>
 #include <wx/event.h>
 
+#include <string>
+#include <vector>
+
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
 
@@ -38,6 +41,8 @@ class DownloadControls {
     void onRomTypeChosen(int method);
     void onStop(wxCommandEvent& event);
     JobValues currentJobValues(int method) const;
+    // The ports of a gang job (two or more), or none for the one checked port.
+    std::vector<std::string> gangPortsOrNone() const;
     // A new job starts: the last verdict and the gauge are cleared.
     void jobStarting();
 

@@ -1,6 +1,8 @@
 #include "ui/PortPage.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -19,6 +21,26 @@ PortPage::PortPage(FennickDialog& dialog) : dialog_(dialog) {
     c.portGood->Bind(wxEVT_RADIOBUTTON, &PortPage::onCheck, this);
     c.portBad->Bind(wxEVT_RADIOBUTTON, &PortPage::onCheck, this);
     c.portCheck->Bind(wxEVT_BUTTON, &PortPage::onCheck, this);
+    c.gang->Bind(wxEVT_CHECKBOX, &PortPage::onGangToggled, this);
+}
+
+void PortPage::onGangToggled(wxCommandEvent&) {
+    const FennickDialog::Controls& c = dialog_.controls();
+    c.gangPorts->Enable(c.gang->GetValue());
+}
+
+std::vector<std::string> PortPage::gangPorts() const {
+    const FennickDialog::Controls& c = dialog_.controls();
+    std::vector<std::string> ports;
+    if (!c.gang->GetValue()) {
+        return ports;
+    }
+    for (unsigned i = 0; i < c.gangPorts->GetCount(); ++i) {
+        if (c.gangPorts->IsChecked(i)) {
+            ports.push_back(fromWx(c.gangPorts->GetString(i)));
+        }
+    }
+    return ports;
 }
 
 const wxColour& PortPage::goodColour() {
@@ -95,6 +117,12 @@ void PortPage::scanFinished() {
 void PortPage::showCheckResult(const wxString& name, bool good) {
     const FennickDialog::Controls& c = dialog_.controls();
     if (good) {
+        // A good port joins the gang list, ticked; it stays there for later gangs.
+        int entry = c.gangPorts->FindString(name, true);
+        if (entry == wxNOT_FOUND) {
+            entry = c.gangPorts->Append(name);
+        }
+        c.gangPorts->Check(static_cast<unsigned>(entry), true);
         c.openPortName->ChangeValue(name);
         c.portGood->SetValue(true);
         setPortNameBackground(goodColour());

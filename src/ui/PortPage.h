@@ -3,6 +3,9 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 namespace fennick {
 
 class FennickDialog;
@@ -20,6 +23,10 @@ class PortPage {
     void scanFinished();
     void showCheckResult(const wxString& name, bool good);
 
+    // The ports of a gang download: with "Gang" ticked, the ticked ports of its list;
+    // otherwise none (the download uses the one checked port).
+    std::vector<std::string> gangPorts() const;
+
     static const wxColour& goodColour();
     static const wxColour& badColour();
 
@@ -28,6 +35,7 @@ class PortPage {
     void onPortSelected(wxCommandEvent& event);
     void onPortNameChanged(wxCommandEvent& event);
     void onCheck(wxCommandEvent& event);
+    void onGangToggled(wxCommandEvent& event);
     void setRadiosOff();
     void setPortNameBackground(const wxColour& colour);
 

@@ -80,8 +80,16 @@ BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
                 return out;
             }
             const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(total, 0));
-            // A bitstream cut short by the end of the file leaves the rest of it 0xFF.
-            file.read(image.data(), wanted);
+            const std::size_t got = file.read(image.data(), wanted);
+            if (got < wanted) {
+                // Half a bitstream would configure nothing, and the rest would go out as
+                // 0xFF: the file is refused.
+                out.read = {readstatus::kTruncated, 0};
+                out.failureLine = "The bitstream is cut short: its length field says " +
+                                  std::to_string(wanted) + " bytes, the file holds " +
+                                  std::to_string(got) + ".";
+                return out;
+            }
             out.read = {readstatus::kLoaded, static_cast<std::int32_t>(wanted)};
             return out;
         }

@@ -14,14 +14,21 @@ constexpr int kLetterOffset = 0x37;
 constexpr std::int64_t kSegmentScale = 16;
 constexpr std::int64_t kLinearScale = 65536;
 
-// Reads records field by field. A file that ends inside a record ends the load there.
+// How many bytes are read between two looks at the stop flag: a file of gigabytes takes
+// minutes to read, and STOP must end that too.
+constexpr std::uint64_t kBytesBetweenStopChecks = 64 * 1024;
+
+// Reads records field by field. A file that ends inside a record ends the load there; so
+// does a stop request, which reads as the end of the file.
 class HexScanner {
   public:
-    explicit HexScanner(ByteFile& file) : file_(file) {}
+    HexScanner(ByteFile& file, const StopFlag* stop) : file_(file), stop_(stop) {}
+
+    bool stopped() const { return stopped_; }
 
     bool findStart() {
         for (;;) {
-            int c = file_.next();
+            int c = next();
             if (c == ByteFile::kEnd) {
                 return false;
             }
@@ -33,11 +40,11 @@ class HexScanner {
 
     // One byte from two digits; false at the end of the file.
     bool byte(int& value) {
-        const int high = file_.next();
+        const int high = next();
         if (high == ByteFile::kEnd) {
             return false;
         }
-        const int low = file_.next();
+        const int low = next();
         if (low == ByteFile::kEnd) {
             return false;
         }
@@ -46,7 +53,17 @@ class HexScanner {
     }
 
   private:
+    int next() {
+        if (++count_ % kBytesBetweenStopChecks == 0 && stopRequested(stop_)) {
+            stopped_ = true;
+        }
+        return stopped_ ? ByteFile::kEnd : file_.next();
+    }
+
     ByteFile& file_;
+    const StopFlag* stop_;
+    std::uint64_t count_ = 0;
+    bool stopped_ = false;
 };
 
 }  // namespace
@@ -59,9 +76,10 @@ int IntelHexReader::digitValue(int code) {
     return value <= 9 ? value : code - kLetterOffset;
 }
 
-ReadOutcome IntelHexReader::load(const std::string& fileName, std::span<std::uint8_t> image) {
+ReadOutcome IntelHexReader::load(const std::string& fileName, std::span<std::uint8_t> image,
+                                 const StopFlag* stop) {
     ByteFile file(fileName);
-    HexScanner scan(file);
+    HexScanner scan(file, stop);
     const auto capacity = static_cast<std::int64_t>(image.size());
     std::int64_t base = 0;
     std::int64_t highest = -1;
@@ -113,6 +131,9 @@ ReadOutcome IntelHexReader::load(const std::string& fileName, std::span<std::uin
         if (!complete || !scan.byte(checksum)) {
             break;
         }
+    }
+    if (scan.stopped()) {
+        return {readstatus::kStopped, 0};
     }
     // Measured from offset 0, not from the lowest address in the file.
     return {readstatus::kLoaded, static_cast<std::int32_t>(highest + 1)};

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "platform/StopFlag.h"
 #include "writers/ReadOutcome.h"
 
 namespace fennick {
@@ -19,7 +20,10 @@ class IntelHexReader {
     static constexpr int kExtendedSegment = 2;
     static constexpr int kExtendedLinear = 4;
 
-    static ReadOutcome load(const std::string& fileName, std::span<std::uint8_t> image);
+    // `stop` (may be null) is looked at every 64 KiB of the file; a stop request ends the
+    // read with readstatus::kStopped.
+    static ReadOutcome load(const std::string& fileName, std::span<std::uint8_t> image,
+                            const StopFlag* stop = nullptr);
 
     // The value of one hexadecimal digit. Letters of either case count; no character is
     // rejected, so a stray character gives an out-of-range value rather than an error.

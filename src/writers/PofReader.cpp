@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "writers/ByteFile.h"
 
@@ -55,10 +56,18 @@ PofReader::Outcome PofReader::load(const std::string& fileName, std::span<std::u
             const std::uint64_t dataBytes = valueBytes - kPrefixSize;
             if (dataBytes > image.size()) {
                 return {{readstatus::kBeyondImage, 0, static_cast<std::int64_t>(dataBytes)},
-                        out.texts};
+                        out.texts,
+                        {}};
             }
             file.skip(kPrefixSize);
-            file.read(image.data(), static_cast<std::size_t>(dataBytes));
+            const std::size_t got = file.read(image.data(), static_cast<std::size_t>(dataBytes));
+            if (got < dataBytes) {
+                out.read = {readstatus::kTruncated, 0};
+                out.failureLine = "The POF file is cut short: its data packet says " +
+                                  std::to_string(dataBytes) + " bytes, the file holds " +
+                                  std::to_string(got) + ".";
+                return out;
+            }
             out.read.dataLength = static_cast<std::int32_t>(dataBytes);
         } else if (tag == kTagDeviceInfo || tag == kTagEpcsType || tag == kTagTitle ||
                    tag == kTagPageInfo) {

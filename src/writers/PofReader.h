@@ -35,6 +35,8 @@ class PofReader {
     struct Outcome {
         ReadOutcome read;
         Texts texts;
+        // Why the file was refused, for the information box; empty when it was not.
+        std::string failureLine;
     };
 
     static Outcome load(const std::string& fileName, std::span<std::uint8_t> image);

@@ -12,6 +12,11 @@ inline constexpr int kNotThisForm = -1;
 // The file holds more data than the image, or addresses a byte beyond it. Such a file is
 // refused as a whole rather than cut, so a truncated design never reaches a device.
 inline constexpr int kBeyondImage = -4;
+// The file ends before the data its own length field (or packet length) announces: it was
+// cut short, and the part that is missing must not go out as erased bytes.
+inline constexpr int kTruncated = -8;
+// The job was stopped while the file was being read; nothing was loaded.
+inline constexpr int kStopped = -10;
 }  // namespace readstatus
 
 struct ReadOutcome {

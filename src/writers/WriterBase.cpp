@@ -108,7 +108,7 @@ int WriterBase::readRawFile(const std::string& fileName) {
 }
 
 int WriterBase::readHexFile(const std::string& fileName) {
-    const int status = acceptOutcome(IntelHexReader::load(fileName, image_));
+    const int status = acceptOutcome(IntelHexReader::load(fileName, image_, stop_));
     if (status >= 0) {
         writeSizeLine();
     }
@@ -121,7 +121,12 @@ int WriterBase::runJob(const std::string& fileName, int commandLetter, int romTy
     if (eraseOnly) {
         return eraseRom(commandLetter, romType, stop);
     }
+    stop_ = stop;
     const int status = loadFile(fileName);
+    stop_ = nullptr;
+    if (status == readstatus::kStopped) {
+        return status;  // the user asked for it: nothing to explain
+    }
     if (status < 0) {
         logLine("Invalid file format.");
         explainRefusal(status);

@@ -98,6 +98,8 @@ class WriterBase {
     BulkExchange exchange_;
     SerialPort* port_ = nullptr;
     LogSink* log_ = nullptr;
+    // The job's stop flag while runJob loads the file (a HEX file of gigabytes is long).
+    const StopFlag* stop_ = nullptr;
 };
 
 }  // namespace fennick

@@ -24,6 +24,7 @@ class XsvfLinkPins : public XsvfPins {
         link_.appendCommand(level != 0 ? pin::kTdiHigh : pin::kTdiLow);
     }
     int readTDOBit() override { return link_.readTDOBit(); }
+    bool halted() const override { return link_.halted(); }
     void pulseTCK(std::int64_t count) override;
 
   private:

@@ -16,6 +16,9 @@ namespace fennick {
 //  - pulseTCK(count) is exactly `count` times setTCK(0), setTCK(1) with TMS and TDI
 //    unchanged; count <= 0 does nothing. The player uses it for every wait, so a fast
 //    implementation may batch it, but the pins must end up as if called one by one.
+//  - halted() is true once the pins cannot go on (the adapter's link failed, or the job was
+//    asked to stop): the player then ends its run as soon as it looks, and an implementation
+//    may end a long pulseTCK early.
 class XsvfPins {
   public:
     virtual ~XsvfPins() = default;
@@ -24,6 +27,7 @@ class XsvfPins {
     virtual void setTMS(int level) = 0;
     virtual void setTDI(int level) = 0;
     virtual int readTDOBit() = 0;
+    virtual bool halted() const { return false; }
 
     virtual void pulseTCK(std::int64_t count) {
         for (std::int64_t i = 0; i < count; ++i) {

@@ -149,8 +149,9 @@ XsvfPlayer::XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console)
 
 int XsvfPlayer::playXsvf(const StopFlag* stop) {
     info_ = SXsvfInfo{};
+    stop_ = stop;
     gotoTapState(TapState::Reset);
-    while (info_.errorCode == kSuccess && info_.complete == 0 && !stopRequested(stop)) {
+    while (info_.errorCode == kSuccess && info_.complete == 0 && !interrupted()) {
         const std::uint8_t code = source_.readXsvfByte();
         ++info_.commandCount;
         info_.command = code;
@@ -159,6 +160,11 @@ int XsvfPlayer::playXsvf(const StopFlag* stop) {
             info_.errorCode = result;
         }
     }
+    if (!stopRequested(stop_) && pins_.halted() && info_.errorCode == kSuccess &&
+        info_.complete == 0) {
+        info_.errorCode = kErrorUnknown;
+    }
+    stop_ = nullptr;
     report();
     return info_.errorCode;
 }
@@ -167,6 +173,20 @@ void XsvfPlayer::say(const std::string& line) {
     if (console_ != nullptr) {
         console_->writeConsole(line, ConsoleSource::Player);
     }
+}
+
+bool XsvfPlayer::interrupted() const {
+    return stopRequested(stop_) || pins_.halted();
+}
+
+// A command whose operands ran past the end of the file is not played: shifting bytes the
+// file does not hold (an XSDRINC count of 255 read past the end is 255 full shifts) would
+// only delay the end the next byte brings anyway, the unsupported command 0xFF.
+int XsvfPlayer::operandsPastEnd() {
+    say("ERROR:  Encountered unsupported command #" +
+        std::to_string(static_cast<int>(XsvfByteSource::kPastEndByte)) + " (" +
+        commandName(XsvfByteSource::kPastEndByte) + ")");
+    return kErrorIllegalCommand;
 }
 
 void XsvfPlayer::report() {
@@ -224,7 +244,7 @@ void XsvfPlayer::shiftBits(int bitCount, bool leaving, bool capture) {
         captured.length = tdi.length;
     }
     int bitsLeft = bitCount;
-    for (int i = tdi.length - 1; i >= 0; --i) {
+    for (int i = tdi.length - 1; i >= 0 && !interrupted(); --i) {
         const auto index = static_cast<std::size_t>(i);
         const std::uint8_t in = tdi.bytes[index];
         std::uint8_t out = 0;
@@ -267,6 +287,9 @@ bool XsvfPlayer::tdoMatches(bool useMask) const {
 int XsvfPlayer::shiftWithCompare(TapState startState, std::int32_t bitCount, bool capture,
                                  bool compare, bool useMask, TapState endState,
                                  std::int32_t runTestTime, int retryLimit) {
+    if (source_.pastEnd()) {
+        return operandsPastEnd();
+    }
     std::int64_t waitTime = runTestTime;
     if (bitCount <= 0) {
         if (waitTime != 0) {
@@ -278,8 +301,14 @@ int XsvfPlayer::shiftWithCompare(TapState startState, std::int32_t bitCount, boo
     const bool leaving = startState != endState;
     int attempt = 0;
     for (;;) {
+        if (interrupted()) {
+            return kSuccess;  // the main loop ends the run
+        }
         gotoTapState(startState);
         shiftBits(bitCount, leaving, capture);
+        if (interrupted()) {
+            return kSuccess;  // TDO was not read to the end: nothing to compare
+        }
         const bool mismatch = compare && !tdoMatches(useMask);
         if (leaving) {
             // The last bit went out with TMS high: the TAP is in the shift state's Exit1.
@@ -386,8 +415,11 @@ int XsvfPlayer::doXsdrInc() {
         dataBits += std::popcount(info_.dataMask.bytes[static_cast<std::size_t>(i)]);
     }
     const int steps = source_.readXsvfByte();
-    for (int step = 0; step < steps; ++step) {
+    for (int step = 0; step < steps && !interrupted(); ++step) {
         readInto(info_.nextData, bytesForBits(dataBits));
+        if (source_.pastEnd()) {
+            return operandsPastEnd();
+        }
         applyDataMask();
         result = shiftDataAsXsdr();
         if (result != kSuccess) {
@@ -498,6 +530,9 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
                 jtag::tapStateFromXsvf(source_.readXsvfByte());
             const std::optional<TapState> endState = jtag::tapStateFromXsvf(source_.readXsvfByte());
             const auto microseconds = static_cast<std::int32_t>(readNumber(4));
+            if (source_.pastEnd()) {
+                return operandsPastEnd();
+            }
             // A state that cannot be reached is no error here: the wait still happens.
             if (waitState && s.tapState != *waitState) {
                 (void)gotoTapState(*waitState);

@@ -99,14 +99,18 @@ class XsvfPlayer {
     XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console = nullptr);
 
     // Plays from the source's current position to XCOMPLETE, to the first error, or until
-    // `stop` (may be null) reads non-zero before a command. Returns an xsvf:: result code;
-    // a stop request answers 0.
+    // `stop` (may be null) reads non-zero. Returns an xsvf:: result code; a stop request
+    // answers 0. A stop, or pins that halt (a failed link), are seen inside every shift,
+    // retry and wait, not only between commands; pins that halt without a stop answer
+    // kErrorUnknown unless the run had already failed.
     int playXsvf(const StopFlag* stop);
 
     const SXsvfInfo& info() const { return info_; }
 
   private:
     int executeCommand(std::uint8_t code);
+    bool interrupted() const;
+    int operandsPastEnd();
     int gotoTapState(jtag::TapState target);
     void tmsTransition(int level);
     void wait(std::int64_t microseconds);
@@ -127,6 +131,7 @@ class XsvfPlayer {
     void say(const std::string& line);
 
     LogSink* console_;
+    const StopFlag* stop_ = nullptr;
     SXsvfInfo info_;
 };
 

@@ -38,10 +38,11 @@ constexpr int kSilentReadPauseMs = 5;
 // only ever sends such replies must still not keep the job waiting for ever.
 constexpr int kMaxOtherReplies = 4096;
 
-// Streams the open file to the adapter, which plays it. Answers the adapter's status or
-// kStreamAborted.
-int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink* log,
-                    const StopFlag* stop) {
+}  // namespace
+
+int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
+                        const std::function<void(std::uint64_t bytesSent)>& pieceSent,
+                        const StopFlag* stop) {
     std::array<std::uint8_t, kStartMessageLength> start{};
     start[0] = static_cast<std::uint8_t>(kStartMessageLength);
     start[1] = kStreamLetter;
@@ -62,7 +63,7 @@ int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, L
             ++reads;
             if (got < kReplyLength) {
                 // A partial reply cannot be trusted any more than a missing one.
-                if (reads > kMaxSilentReads) {
+                if (reads > kMaxSilentReads || stopRequested(stop)) {
                     return xsvf::kStreamAborted;
                 }
                 port->pause(kSilentReadPauseMs);
@@ -85,7 +86,7 @@ int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, L
         std::array<std::uint8_t, kPieceLength> piece{};
         piece[0] = static_cast<std::uint8_t>(kPieceLength);
         piece[1] = kPieceLetter;
-        const std::size_t got = std::fread(piece.data() + kPieceHeader, 1, kPieceData, file);
+        const std::size_t got = fill(piece.data() + kPieceHeader, kPieceData);
         if (got < kPieceData) {
             fileEnded = true;
             for (std::size_t i = kPieceHeader + got; i < kPieceLength; ++i) {
@@ -101,15 +102,16 @@ int streamToAdapter(SerialPort* port, std::FILE* file, std::uint64_t fileSize, L
         }
         (void)port->write(piece.data(), piece.size());
         ++piecesSent;
-        if (log != nullptr && fileSize != 0) {
-            // While the adapter plays the piece the gauge keeps this value.
-            log->showProgress(xsvfGaugePosition(piecesSent * kPieceData, fileSize), 0);
+        if (pieceSent) {
+            pieceSent(piecesSent * kPieceData);
         }
         if (stopRequested(stop)) {
             return xsvf::kStreamAborted;
         }
     }
 }
+
+namespace {
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -118,7 +120,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop) {
+               const StopFlag* stop, LinkFailure* failure) {
     std::error_code error;
     const std::filesystem::path path(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -127,6 +129,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     }
 
     BitBangLink link(port, log, BitBangVariant::xsvf());
+    link.setStopFlag(stop);
     link.sendStartCode();
 
     int result = xsvf::kFileNotOpened;
@@ -142,7 +145,19 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
             XsvfFileSource source(file.get(), fileSize, log);
             result = playXsvf(pins, source, stop, log);
         } else if (port != nullptr) {
-            result = streamToAdapter(port, file.get(), fileSize, log, stop);
+            std::FILE* f = file.get();
+            result = streamXsvfToAdapter(
+                port,
+                [f](std::uint8_t* into, std::size_t count) {
+                    return std::fread(into, 1, count, f);
+                },
+                [log, fileSize](std::uint64_t bytesSent) {
+                    if (log != nullptr && fileSize != 0) {
+                        // While the adapter plays the piece the gauge keeps this value.
+                        log->showProgress(xsvfGaugePosition(bytesSent, fileSize), 0);
+                    }
+                },
+                stop);
         } else {
             result = xsvf::kStreamAborted;
         }
@@ -151,6 +166,12 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
 
     if (!stopRequested(stop)) {
         link.sendEndCode();
+    }
+    if (link.failed() && result == xsvf::kSuccess) {
+        result = xsvf::kErrorUnknown;  // what the board got is not what the file holds
+    }
+    if (failure != nullptr) {
+        *failure = link.failure();
     }
     return result;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "link/BitBangLink.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -16,6 +20,18 @@ inline constexpr int kStreamAborted = -3;  // short buffer: stopped, adapter sil
                                            // asked for data after the end of the file
 }  // namespace xsvf
 
+// Fills `count` bytes of the next piece of an XSVF stream; answers how many it filled
+// (fewer than `count`: the stream ends there).
+using XsvfStreamFill = std::function<std::size_t(std::uint8_t* into, std::size_t count)>;
+
+// The SHORT BUFFER exchange: sends the "E" start message, then answers each of the
+// adapter's requests with the next 248-byte piece from `fill` until the adapter reports its
+// status. `pieceSent` (may be empty) hears the bytes sent so far after each piece. Answers
+// the adapter's status, or kStreamAborted (stopped, adapter silent, asked past the end).
+int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
+                        const std::function<void(std::uint64_t bytesSent)>& pieceSent,
+                        const StopFlag* stop);
+
 // Runs one XSVF job on the adapter behind `port` (borrowed, never opened or closed here).
 //
 // mode job::kShortBuffer (0) streams the file to the adapter, which plays it; mode
@@ -23,14 +39,16 @@ inline constexpr int kStreamAborted = -3;  // short buffer: stopped, adapter sil
 // other mode is taken as the short buffer, the page's default.
 //
 // `log` (may be null) receives the link's time-out lines in the information box and the
-// progress on the gauge. `stop` (may be null) is polled between commands (long buffer) or
-// after each piece (short buffer). The player's end-of-run lines and TDO time-outs go to
-// `log` as console lines.
+// progress on the gauge. `stop` (may be null) is seen inside every command and wait (long
+// buffer) or at every read and piece (short buffer). The player's end-of-run lines and TDO
+// time-outs go to `log` as console lines.
 //
 // Result: 0 success (or stopped, long buffer); 1 the file cannot be opened; 2-6 the
 // player's error code (long buffer); 0-255 the adapter's status (short buffer); -3 the
-// short-buffer stream ended early.
+// short-buffer stream ended early. In the long buffer, the first frame the adapter does not
+// answer ends the run (1, unless the player had already failed) and is told in `failure`
+// (may be null); the short buffer keeps its own codes and leaves it None.
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop);
+               const StopFlag* stop, LinkFailure* failure = nullptr);
 
 }  // namespace fennick

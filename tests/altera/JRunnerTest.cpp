@@ -375,7 +375,9 @@ TEST_F(RunFixture, AChainLongerThanDescribedIsReportedAndItsCodesDoNotMatch) {
     EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
 }
 
-TEST_F(RunFixture, AStopDuringDataEndsEachDataStreamButNotTheRun) {
+TEST_F(RunFixture, AStopDuringDataEndsTheRunThere) {
+    // The data stream ends after the current byte, and so does the run: no trailing clocks,
+    // no status check, no retries, no other device, no start-up and no end code.
     const std::string cdf =
         description(entry("Cfg", "EP3C16F484", "a.rbf") + entry("Cfg", "EP3C16F484", "b.rbf"));
     const std::vector<std::uint8_t> data = pattern(400);
@@ -383,47 +385,85 @@ TEST_F(RunFixture, AStopDuringDataEndsEachDataStreamButNotTheRun) {
     programmingFile("b.rbf", data);
     constexpr std::size_t kLeadIn = 3181;
     PartSpec d = test::alteraDevice(0x020F20DD, 360, 224);
-    // Only a whole stream configures: it begins with the first data bit that is zero.
     d.config.configurationBits = data.size() * 8;
     sim::JtagChain chain = test::chainOf({d, d});
+    std::size_t writesAtStop = 0;
     port.setResponder(
         [&, adapter = test::chainResponder(chain)](const TestPort::Bytes& written, TestPort& p) {
             adapter(written, p);
             const auto& first = sessions(chain, 0);
-            if (first.size() == 1 && first[0].size() > kLeadIn + 50 * 8) {
+            if (writesAtStop == 0 && first.size() == 1 && first[0].size() > kLeadIn + 50 * 8) {
                 stop.store(1);
+                writesAtStop = p.writes().size();
             }
         });
-    ASSERT_EQ(runner->runConfiguration(cdf, &stop), 0);
+    EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
 
     const auto& first = sessions(chain, 0);
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_GT(first[0].size(), kLeadIn + 50 * 8);
-    EXPECT_LT(first[0].size(), kLeadIn + 70 * 8 + kTrailingBits);
-    EXPECT_EQ(first[1].size(), kLeadIn + 8 + kTrailingBits);  // one byte, then the stop
-    EXPECT_EQ(first[2].size(), kLeadIn + 8 + kTrailingBits);
-    const auto& second = sessions(chain, 1);
-    ASSERT_EQ(second.size(), 3u);
-    for (const auto& session : second) {
-        EXPECT_EQ(session.size(), kLeadIn + 8 + kTrailingBits);
-    }
-    EXPECT_EQ(countOf(info(), "NOT successful!"), 6u);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_LT(first[0].size(), kLeadIn + 70 * 8);
+    EXPECT_TRUE(sessions(chain, 1).empty());
+    EXPECT_FALSE(infoHas("Info: Checking Status"));
+    EXPECT_FALSE(infoHas("Retry#"));
     EXPECT_FALSE(infoHas("Startup device"));
-    EXPECT_EQ(port.writes().back(), kEndFrame);
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
+    // At most the frame in flight and the one the byte loop had filled.
+    EXPECT_LE(port.writes().size(), writesAtStop + 1);
 }
 
-TEST_F(RunFixture, AnUnpluggedAdapterFailsTheChainCheck) {
+TEST_F(RunFixture, AnUnpluggedAdapterEndsTheRunAtTheStartFrame) {
     const std::string cdf =
         description(entry("Cfg", "EP2C35F672", "top.rbf") + entry("Cfg", "EP2C35F672", "top.rbf"));
     programmingFile("top.rbf", pattern(10));
     port.close();
     EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
-    EXPECT_TRUE(infoHas("Info: Verifying device chain...\n"));
+    EXPECT_EQ(runner->linkFailure(), LinkFailure::Disconnected);
     EXPECT_TRUE(infoHas("ERROR: send command timeout.\n"));
-    EXPECT_TRUE(infoHas("Error: JTAG chain broken! Bits unloaded: 0x3FF\n"));
-    EXPECT_FALSE(infoHas("Info: Dev"));
-    // Bounded: the start frame, ten sampled bits, nothing more.
-    EXPECT_EQ(runner->link().framesSent(), 11u);
+    EXPECT_EQ(countOf(info(), "ERROR: send command timeout."), 1u);
+    // Nothing read means nothing to report about the chain.
+    EXPECT_FALSE(infoHas("Info: Verifying device chain..."));
+    EXPECT_FALSE(infoHas("Bits unloaded"));
+    EXPECT_EQ(runner->link().framesSent(), 1u);
+}
+
+TEST_F(RunFixture, AnAdapterThatFallsSilentMidRunEndsItWithNoFurtherFrame) {
+    // The chain answers the start frame and the first frames of the check, then nothing.
+    const std::string cdf = description(entry("Cfg", "EP2C35F672", "top.rbf"));
+    programmingFile("top.rbf", pattern(2000));
+    sim::JtagChain chain = test::chainOf({test::alteraDevice(0x020B40DD, 483, 296)});
+    for (std::size_t answered : {1u, 4u, 40u, 200u}) {
+        SCOPED_TRACE(answered);
+        TestPort p;
+        p.setResponder([&, adapter = test::chainResponder(chain)](const TestPort::Bytes& written,
+                                                                  TestPort& self) {
+            if (self.writes().size() <= answered) {
+                adapter(written, self);
+            }
+        });
+        runner->setPort(&p);
+        EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
+        EXPECT_EQ(runner->linkFailure(), LinkFailure::NoReply);
+        EXPECT_EQ(p.writes().size(), answered + 1);
+        EXPECT_EQ(p.shortReads(), 1);
+        EXPECT_FALSE(infoHas("successful..."));
+        EXPECT_EQ(test::commandCount(p, kEndCode), 0u);
+        sink.reset();
+    }
+}
+
+TEST_F(RunFixture, AProgrammingFileLargerThanAnyConfigurationIsRefusedUnsent) {
+    // A description naming a file of gigabytes would stream it bit by bit for hours.
+    const std::string cdf = description(entry("Cfg", "EP2C35F672", "huge.rbf"));
+    const std::string huge = programmingFile("huge.rbf", {});
+    std::filesystem::resize_file(huge, 3ULL * 1024 * 1024 * 1024);  // sparse
+    sim::JtagChain chain = test::chainOf({test::alteraDevice(0x020B40DD, 483, 296)});
+    port.setResponder(test::chainResponder(chain));
+    EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
+    EXPECT_NE(runner->fileRefusal().find(huge + " has 3221225472 bytes"), std::string::npos)
+        << runner->fileRefusal();
+    EXPECT_NE(sink.logText().find("Error: " + runner->fileRefusal()), std::string::npos);
+    EXPECT_TRUE(sessions(chain, 0).empty());  // not one configuration bit went out
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
 }
 
 TEST_F(RunFixture, AMissingProgrammingFileEndsTheRunWithoutEndCode) {

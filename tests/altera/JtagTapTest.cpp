@@ -210,19 +210,14 @@ TEST_F(TapFixture, ACaptureOtherThan0x155BreaksTheChainAtThatDevice) {
     EXPECT_EQ(tap.state(), S::IrShift);
 }
 
-TEST_F(TapFixture, AnUnpluggedAdapterReadsAllOnes) {
+TEST_F(TapFixture, AnUnpluggedAdapterFailsTheLoadWithoutReadingGarbage) {
+    // The link gives up at the first frame; the capture check has read nothing, so it says
+    // nothing about the chain.
     port.close();
     const std::vector<std::int32_t> lengths = {10, 10};
     EXPECT_EQ(tap.loadInstructionAll(jtag::kBypass, 2, lengths), 1);
-    EXPECT_NE(sink.allInfoText().find("Error: JTAG chain broken! Bits unloaded: 0x3FF\n"),
-              std::string::npos);
-    EXPECT_NE(sink.allInfoText().find("ERROR: send command timeout.\n"), std::string::npos);
-
-    sink.reset();
-    tap.setState(S::Reset);
-    EXPECT_EQ(tap.loadInstructionAll(jtag::kBypass, 1, lengths), 1);
-    EXPECT_NE(sink.allInfoText().find("Error: JTAG chain broken! Bits unloaded: 0x1FF\n"),
-              std::string::npos);
+    EXPECT_EQ(sink.allInfoText(), "ERROR: send command timeout.\n");
+    EXPECT_EQ(link.failure(), LinkFailure::Disconnected);
 }
 
 TEST_F(TapFixture, LoadingOneDeviceBypassesTheOthersInTheirOwnFields) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -83,6 +84,69 @@ TEST_F(LocatorFixture, NothingFoundLeavesTheJoinedPathToReport) {
         EXPECT_EQ(result.joined, c.joined);
         EXPECT_EQ(result.found, "");
     }
+}
+
+TEST_F(LocatorFixture, ARelativePathStartsAtTheDescriptionsFolder) {
+    // As real descriptions write it: a sibling folder of the one the description is in.
+    const std::string sibling = folder.write("epm3128/cpld.rbf", "x");
+    folder.write("cdf/chain.cdf", "");
+    const auto result = ProgrammingFileLocator::locate("../EPM3128/", "CPLD.RBF", description());
+    EXPECT_EQ(result.found, sibling);
+    EXPECT_EQ(result.refusal, "");
+}
+
+TEST_F(LocatorFixture, OnlyARegularRbfFileOfAPlausibleSizeIsUsed) {
+    folder.write("cdf/chain.cdf", "");
+    const std::filesystem::path cdf = folder.path() / "cdf";
+    std::filesystem::create_directories(cdf / "folder.rbf");
+    ASSERT_EQ(::mkfifo((cdf / "pipe.rbf").c_str(), 0600), 0);
+    const std::string huge = folder.write("cdf/huge.rbf", "");
+    // Sparse: the size is what counts, no disk is used.
+    std::filesystem::resize_file(huge, ProgrammingFileLocator::kLargestConfigurationBytes + 1);
+    const std::string largest = folder.write("cdf/largest.rbf", "");
+    std::filesystem::resize_file(largest, ProgrammingFileLocator::kLargestConfigurationBytes);
+    folder.write("cdf/passwd", "root:x:0:0");
+    struct Case {
+        const char* path;
+        const char* file;
+        std::string refusal;  // empty: the file is used
+    };
+    const std::string limit = std::to_string(ProgrammingFileLocator::kLargestConfigurationBytes);
+    const Case cases[] = {
+        {"../../../../etc/", "PASSWD",
+         "the description names \"PASSWD\", which is not a raw configuration file (.rbf)"},
+        {"/etc/", "HOSTNAME",
+         "the description names \"HOSTNAME\", which is not a raw configuration file (.rbf)"},
+        {"", "TOP.SOF.TXT",
+         "the description names \"TOP.SOF.TXT\", which is not a raw configuration file (.rbf)"},
+        {"", "FOLDER.RBF", (cdf / "folder.rbf").string() + " is not a regular file"},
+        {"", "PIPE.RBF", (cdf / "pipe.rbf").string() + " is not a regular file"},
+        {"/dev/", "NULL.RBF", ""},  // not there: nothing found, nothing refused
+        {"", "HUGE.RBF",
+         huge + " has " + std::to_string(std::stoull(limit) + 1) +
+             " bytes; no part in the device table takes a configuration of more than " + limit +
+             " bytes"},
+        {"", "LARGEST.RBF", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + c.file);
+        const auto result = ProgrammingFileLocator::locate(c.path, c.file, description());
+        EXPECT_EQ(result.refusal, c.refusal);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result.found, "");
+        }
+    }
+    EXPECT_EQ(ProgrammingFileLocator::locate("", "LARGEST.RBF", description()).found, largest);
+}
+
+TEST_F(LocatorFixture, TheFileFoundIsNamedByItsFullPath) {
+    folder.write("cdf/chain.cdf", "");
+    const std::string beside = folder.write("cdf/top.rbf", "x");
+    const std::string relativeDescription =
+        std::filesystem::relative(description(), std::filesystem::current_path()).string();
+    const auto result = ProgrammingFileLocator::locate("./", "TOP.RBF", relativeDescription);
+    EXPECT_EQ(result.found, beside);
+    EXPECT_EQ(result.found.front(), '/');
 }
 
 }  // namespace

@@ -187,9 +187,9 @@ TEST_F(FennickDialogTest, ControlsCarryTheirNamesAndLabels) {
 }
 
 TEST_F(FennickDialogTest, PagesAndChoicesInOrder) {
-    const wxString vendors[] = {"COM PORT", "XILINX", "ALTERA", "LATTICE"};
-    ASSERT_EQ(c().controlPage->GetPageCount(), 4u);
-    for (int v = 0; v < 4; ++v) {
+    const wxString vendors[] = {"COM PORT", "XILINX", "ALTERA", "LATTICE", "JTAG"};
+    ASSERT_EQ(c().controlPage->GetPageCount(), 5u);
+    for (int v = 0; v < 5; ++v) {
         EXPECT_EQ(c().controlPage->GetPageText(v), vendors[v]);
     }
     EXPECT_EQ(c().methodBooks[1]->GetPageText(0), "XSVF Player");
@@ -200,6 +200,11 @@ TEST_F(FennickDialogTest, PagesAndChoicesInOrder) {
     EXPECT_EQ(c().methodBooks[2]->GetPageText(2), "MicroBlaster");
     ASSERT_EQ(c().methodBooks[3]->GetPageCount(), 1u);
     EXPECT_EQ(c().methodBooks[3]->GetPageText(0), "ispVME ( JTAG / ISC 1532 )");
+    ASSERT_EQ(c().methodBooks[4]->GetPageCount(), 1u);
+    EXPECT_EQ(c().methodBooks[4]->GetPageText(0), "SVF Player");
+    auto* svfMode = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_SVFDOWNLOADMODE", dialog_));
+    ASSERT_NE(svfMode, nullptr);
+    EXPECT_EQ(svfMode->GetSelection(), 0);
 
     auto items = [](wxChoice* choice) {
         wxString all;
@@ -209,6 +214,7 @@ TEST_F(FennickDialogTest, PagesAndChoicesInOrder) {
         return all;
     };
     EXPECT_EQ(items(c().xsvfDownloadMode), "SHORT BUFFER|LONG BUFFER|");
+    EXPECT_EQ(items(svfMode), "SHORT BUFFER|LONG BUFFER|");
     EXPECT_EQ(items(c().xilinxSpiType), "M25P05|M25P10|M25P20|M25P40|M25P80|M25P16|M25P32|");
     EXPECT_EQ(items(c().alteraConfDevice), "EPCS1  |EPCS4|EPCS16|EPCS64|EPCS128|");
 }
@@ -255,6 +261,11 @@ TEST_F(FennickDialogTest, PageChangeSwitchesInformationBoxAndPinLabels) {
         {3,
          0,
          "ID_LATTICEVMEINFO",
+         {"TCK  1", "2  GND", "TDO  3", "4  +3.3V", "TMS  5", "6  ", "  7", "8  ", "TDI  9",
+          "10 GND"}},
+        {4,
+         0,
+         "ID_SVFFILEINFO",
          {"TCK  1", "2  GND", "TDO  3", "4  +3.3V", "TMS  5", "6  ", "  7", "8  ", "TDI  9",
           "10 GND"}},
     };

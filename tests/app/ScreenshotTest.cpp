@@ -26,7 +26,8 @@ TEST_F(ScreenshotTest, EachVendorPage) {
                           {1, 0, "2-xilinx-xsvf.png"},
                           {1, 1, "3-xilinx-spi.png"},
                           {2, 1, "4-altera-srunner.png"},
-                          {3, 0, "5-lattice-vme.png"}};
+                          {3, 0, "5-lattice-vme.png"},
+                          {4, 0, "6-jtag-svf.png"}};
     // A checked port, so the colours and the accepted port show.
     c().portName->SetValue("SIM");
     click(c().portCheck);

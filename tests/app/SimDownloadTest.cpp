@@ -84,7 +84,7 @@ struct MethodCase {
     const char* title;  // "VENDOR:Method" as the start line shows it
     const char* fileName;
     const char* exampleExtension;  // nullptr: the file is made here
-    int xsvfMode = 0;              // XSVF: 0 SHORT BUFFER, 1 LONG BUFFER
+    int xsvfMode = 0;              // XSVF and SVF: 0 SHORT BUFFER, 1 LONG BUFFER
     // The VME player clears the information box for its banner and shows its PASS box.
     const char* infoBox = nullptr;
 };
@@ -133,6 +133,12 @@ TEST_P(SimDownloadTest, CompleteDownload) {
     c().xilinxSpiType->SetSelection(0);
     c().alteraConfDevice->SetSelection(0);
     c().xsvfDownloadMode->SetSelection(k.xsvfMode);
+    if (static_cast<MethodId>(k.method) == MethodId::Svf) {
+        auto* svfMode =
+            dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_SVFDOWNLOADMODE", dialog_));
+        ASSERT_NE(svfMode, nullptr);
+        svfMode->SetSelection(k.xsvfMode);
+    }
     c().methods[k.method].fileName->SetValue(toWx(path));
     c().logWindow->Clear();
     click(c().download);
@@ -182,10 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{4, 2, 1, "ALTERA:SRunner", "design.rpd", nullptr},
                       MethodCase{5, 2, 2, "ALTERA:MicroBlaster", "design.rbf", nullptr},
                       MethodCase{6, 3, 0, "LATTICE:ispVME ( JTAG / ISC 1532 )", "", ".vme", 0,
-                                 "+=======+\n| PASS! |\n+=======+"}),
+                                 "+=======+\n| PASS! |\n+=======+"},
+                      // The SVF page's information box shows the file's comment lines.
+                      MethodCase{7, 4, 0, "JTAG:SVF Player", "", ".svf", 0,
+                                 "Chain (TDI to TDO): xilinx, lattice (the target), EP2C35F672\n"},
+                      MethodCase{7, 4, 0, "JTAG:SVF Player", "", ".svf", 1,
+                                 "Chain (TDI to TDO): xilinx, lattice (the target), EP2C35F672\n"}),
     [](const ::testing::TestParamInfo<MethodCase>& info) {
         return "Method" + std::to_string(info.param.method) +
-               (info.param.method == 0 ? (info.param.xsvfMode == 0 ? "Short" : "Long") : "");
+               (info.param.method == 0 || info.param.method == 7
+                    ? (info.param.xsvfMode == 0 ? "Short" : "Long")
+                    : "");
     });
 
 }  // namespace

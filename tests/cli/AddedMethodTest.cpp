@@ -91,10 +91,10 @@ TEST_F(AddedMethod, ShowsInHelpIsTakenByMethodAndRunsThroughTheDownload) {
         {"--port", "ttyACM0", "--method", "fuse", "--mode", "medium", "board.fuse"});
     EXPECT_FALSE(badMode.ok);
     EXPECT_EQ(badMode.error, "unknown mode 'medium' (slow or fast)");
-    // The built-in methods still refuse --mode, and the message names both methods now.
+    // The built-in methods still refuse --mode, and the message names every method with modes.
     const cli::ParseResult spiMode =
         cli::parseCommandLine({"--port", "ttyACM0", "--method", "spi", "--mode", "slow", "a.mcs"});
-    EXPECT_EQ(spiMode.error, "--mode applies to --method xsvf and fuse only");
+    EXPECT_EQ(spiMode.error, "--mode applies to --method xsvf, svf and fuse only");
 
     const std::vector<VendorPage> vendors = vendorPages();
     const auto acme = std::find_if(vendors.begin(), vendors.end(),

@@ -53,6 +53,11 @@ std::string withoutStamps(const std::string& log) {
     std::istringstream in(log);
     std::string out, line;
     while (std::getline(in, line)) {
+        // A job that runs longer than two seconds (a loaded machine) adds plain progress
+        // lines; the console sink's own tests cover them.
+        if (line.rfind("Progress: ", 0) == 0) {
+            continue;
+        }
         line = std::regex_replace(line, stamp, "<stamp> ", std::regex_constants::format_first_only);
         out += std::regex_replace(line, duration, "$1 in <time>") + "\n";
     }

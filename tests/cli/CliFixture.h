@@ -32,7 +32,8 @@ class CliFixture : public ::testing::Test {
 std::string cliPath();
 
 // The log text with every "%c" stamp written as "<stamp> ", and the duration of an "OK:"
-// verdict as "in <time>", so that it compares exactly.
+// verdict as "in <time>", and without the plain progress lines of a slow run, so that it
+// compares exactly.
 std::string withoutStamps(const std::string& log);
 
 // An Intel HEX file holding `data` from address 0, 16 bytes per record.

@@ -46,14 +46,18 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
         {{"--port", "ttyACM0", "--method", "vme", "--rom", "EPCS4", "a.vme"},
          "--rom applies to --method spi and srunner only"},
         {{"--port", "ttyACM0", "--method", "spi", "--mode", "long", "a.mcs"},
-         "--mode applies to --method xsvf only"},
+         "--mode applies to --method xsvf and svf only"},
         {{"--port", "ttyACM0", "--method", "xsvf", "--mode", "medium", "a.xsvf"},
          "unknown mode 'medium' (short or long)"},
         {{"--port", "ttyACM0", "--method", "slave-serial", "--erase"},
          "--erase applies to --method spi and srunner only"},
         {{"--port", "ttyACM0", "--method", "spi", "--erase", "a.mcs"}, "--erase takes no FILE"},
         {{"--port", "ttyACM0", "--method", "spi", "a.mcs", "b.mcs"}, "more than one FILE given"},
-        {{"--port", "a", "--port", "b", "--method", "spi", "a.mcs"}, "option --port given twice"},
+        {{"--port", "a", "--port", "/dev/a", "--method", "spi", "a.mcs"}, "port /dev/a given twice"},
+        {{"--port", "auto-all", "--port", "b", "--method", "spi", "a.mcs"},
+         "--port auto-all takes every adapter: give no other --port"},
+        {{"--port", "SIM", "--port", "auto", "--method", "spi", "a.mcs"},
+         "--port auto takes the one adapter there is: use --port auto-all for all of them"},
         {{"--port"}, "option --port needs a value"},
         {{"--list-ports", "--port", "ttyACM0"}, "--list-ports takes no other option or file"},
         {{"--list-ports", "--check-port", "x"}, "--list-ports and --check-port cannot be combined"},
@@ -215,6 +219,42 @@ TEST_F(CliDownload, JtagMethodsConfigureTheSimulatedBoard) {
                                             " in <time>\nResult: 0\n")
             << c.method;
     }
+}
+
+TEST_F(CliDownload, SvfPlaysInBothModesAndConvertsToXsvfForTheXsvfPlayer) {
+    const std::string svf = std::string(FENNICK_SOURCE_DIR) + "/examples/jtag_example.svf";
+    for (const char* mode : {"short", "long"}) {
+        const ChildProcess::Result r =
+            runCli({"--port", "SIM", "--method", "svf", "--mode", mode, svf});
+        EXPECT_EQ(r.exitCode, 0) << mode << r.out << r.err;
+        // The information text shows the file's comment lines.
+        EXPECT_NE(r.out.find("Fennick example: SVF for the simulated adapter's default board\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find("JTAG:SVF Player"), std::string::npos) << r.err;
+    }
+
+    const std::string xsvf = (dir_ / "converted.xsvf").string();
+    const ChildProcess::Result converted = runCli({"--svf-to-xsvf", svf, xsvf});
+    EXPECT_EQ(converted.exitCode, 0) << converted.out << converted.err;
+    EXPECT_EQ(converted.out, svf + ": 5 scans, 2 with a TDO check, written to " + xsvf + "\n");
+    const ChildProcess::Result played =
+        runCli({"--port", "SIM", "--method", "xsvf", "--mode", "long", xsvf});
+    EXPECT_EQ(played.exitCode, 0) << played.out << played.err;
+
+    // A refused file names its line, and nothing is written.
+    const std::string bad = writeText("bad.svf", "STATE IDLE;\nSDR 8 TDI (00);\nSDR 16 TDO (0);\n");
+    const ChildProcess::Result refused = runCli({"--svf-to-xsvf", bad, (dir_ / "bad.xsvf").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "fennick-cli: line 3: SDR 16 needs TDI after the length changed\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.xsvf"));
+    const ChildProcess::Result job = runCli({"--port", "SIM", "--method", "svf", bad});
+    EXPECT_EQ(job.exitCode, 1);
+    EXPECT_NE(job.err.find("FAILED: file refused: line 3: SDR 16 needs TDI after the length "
+                           "changed"),
+              std::string::npos)
+        << job.err;
+    EXPECT_EQ(runCli({"--svf-to-xsvf", svf}).exitCode, kUsageExit);
 }
 
 TEST_F(CliDownload, VmeNameWithoutTheExtensionIsRejectedAndFailsTheRun) {

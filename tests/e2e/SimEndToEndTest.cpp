@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +97,12 @@ TEST_F(SimEndToEnd, EveryExampleProgramsTheDefaultBoard) {
          example("altera_epcs.rpd")},  // the .pof carries the .rpd's data
         {"passive serial", {"--method", "microblaster", example("altera_config.rbf")}, ""},
         {"VME", {"--method", "vme", example("lattice_jtag.vme")}, ""},
+        {"SVF, short buffer",
+         {"--method", "svf", "--mode", "short", example("jtag_example.svf")},
+         ""},
+        {"SVF, long buffer",
+         {"--method", "svf", "--mode", "long", example("jtag_example.svf")},
+         ""},
     };
     startSim({});
     for (const ExampleCase& c : cases) {
@@ -167,6 +174,15 @@ TEST_F(SimEndToEnd, FailuresEndWithTheirMessageAndANonZeroExit) {
          {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
          {"--method", "vme", example("lattice_jtag.vme")},
          "FAIL"},
+        {"wrong IDCODE (SVF, long buffer: the line)",
+         {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
+         {"--method", "svf", "--mode", "long", example("jtag_example.svf")},
+         "line 15: TDO mismatch in SDR 32 (+ 1 header, 1 trailer bits): expected 0A002043, "
+         "captured 0A00F043, mask 0FFFFFFF"},
+        {"wrong IDCODE (SVF, short buffer)",
+         {"--chain", "xilinx,lattice:idcode=0x0A00F043,EP2C35F672"},
+         {"--method", "svf", "--mode", "short", example("jtag_example.svf")},
+         "FAILED: TDO did not match the expected value (the adapter plays the file"},
         {"CONF_DONE never rises",
          {"--chain", "xilinx,lattice,EP2C35F672:noconf"},
          {"--method", "jrunner", example("altera_jtag.cdf")},
@@ -192,6 +208,60 @@ TEST_F(SimEndToEnd, FailuresEndWithTheirMessageAndANonZeroExit) {
         EXPECT_NE((r.out + r.err).find(c.message), std::string::npos)
             << c.what << ": expected \"" << c.message << "\" in\n"
             << r.out << r.err;
+    }
+}
+
+TEST_F(SimEndToEnd, AnAdapterThatVanishesOrNeverAnswersFailsEveryMethodQuickly) {
+    // Every method against an adapter unplugged a few messages into the job, and the
+    // bit-bang methods against one that never answers: exit 1, a FAILED line that names the
+    // adapter, no success text, within a few seconds. (A silent adapter during a flash
+    // erase is given the erase's own wait, so the streaming methods are not in the silent
+    // half of the table.)
+    struct Case {
+        const char* what;
+        std::vector<std::string> cliArgs;
+        bool bitBang;
+    };
+    const std::vector<Case> cases = {
+        {"XSVF long buffer",
+         {"--method", "xsvf", "--mode", "long", example("xilinx_jtag.xsvf")},
+         true},
+        {"JTAG configuration", {"--method", "jrunner", example("altera_jtag.cdf")}, true},
+        {"VME", {"--method", "vme", example("lattice_jtag.vme")}, true},
+        {"XSVF short buffer",
+         {"--method", "xsvf", "--mode", "short", example("xilinx_jtag.xsvf")},
+         false},
+        {"SPI flash", {"--method", "spi", "--rom", "M25P05", example("xilinx_spi_flash.mcs")},
+         false},
+        {"slave serial", {"--method", "slave-serial", example("xilinx_slave_serial.bit")}, false},
+        {"EPCS", {"--method", "srunner", "--rom", "EPCS1", example("altera_epcs.rpd")}, false},
+        {"passive serial", {"--method", "microblaster", example("altera_config.rbf")}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<std::string>> adapters = {{"--vanish-after", "3"}};
+        if (c.bitBang) {
+            adapters.push_back({"--silent"});
+        }
+        for (const std::vector<std::string>& adapter : adapters) {
+            SCOPED_TRACE(std::string(c.what) + " " + adapter[0]);
+            startSim(adapter);
+            const auto started = std::chrono::steady_clock::now();
+            const ChildProcess::Result r = cli(c.cliArgs);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            sim_.stop();
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            const std::string err = "\n" + r.err;  // every line starts after a line break
+            const std::size_t failed = err.find("\nFAILED: ");
+            ASSERT_NE(failed, std::string::npos) << r.err;
+            const std::string line =
+                err.substr(failed + 1, err.find('\n', failed + 1) - failed - 1);
+            EXPECT_NE(line.find("adapter"), std::string::npos) << line;
+            EXPECT_EQ(err.find("\nOK: "), std::string::npos) << r.err;
+            EXPECT_EQ((r.out + r.err).find("successful..."), std::string::npos);
+            EXPECT_EQ((r.out + r.err).find("PASS!"), std::string::npos);
+            EXPECT_LT(seconds, 5.0);
+        }
     }
 }
 

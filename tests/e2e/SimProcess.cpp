@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -24,7 +25,8 @@ SimProcess::~SimProcess() {
     stop();
 }
 
-bool SimProcess::start(const std::vector<std::string>& options, std::string& error) {
+bool SimProcess::start(const std::vector<std::string>& options, std::string& error,
+                       std::size_t paths) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         error = "pipe failed";
@@ -52,7 +54,7 @@ bool SimProcess::start(const std::vector<std::string>& options, std::string& err
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     std::string line;
-    while (line.find('\n') == std::string::npos) {
+    while (static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n')) < paths) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p{outFd_, POLLIN, 0};
@@ -69,6 +71,10 @@ bool SimProcess::start(const std::vector<std::string>& options, std::string& err
         line.append(buf, static_cast<std::size_t>(n));
     }
     path_ = line.substr(0, line.find('\n'));
+    for (std::size_t start = 0, end = line.find('\n'); end != std::string::npos;
+         start = end + 1, end = line.find('\n', start)) {
+        paths_.push_back(line.substr(start, end - start));
+    }
     return true;
 }
 

@@ -16,9 +16,12 @@ class SimProcess {
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    // Starts the simulator; false (with `error`) when it does not print a path in time.
-    bool start(const std::vector<std::string>& options, std::string& error);
+    // Starts the simulator; false (with `error`) when it does not print its paths in time
+    // (`paths` of them: the --count it is given).
+    bool start(const std::vector<std::string>& options, std::string& error, std::size_t paths = 1);
     const std::string& ptyPath() const { return path_; }
+    // Every path printed, in order (--count N prints N).
+    const std::vector<std::string>& ptyPaths() const { return paths_; }
     // Sends SIGTERM and waits (bounded) for the exit; answers the exit status or -1.
     int stop();
     // Whether the process has ended by itself (e.g. the adapter vanished).
@@ -31,6 +34,7 @@ class SimProcess {
     int outFd_ = -1;
     int status_ = -1;
     std::string path_;
+    std::vector<std::string> paths_;
 };
 
 }  // namespace fennick::test

@@ -31,7 +31,7 @@ TEST(CommandExecuteWriters, TheMethodTableHasAnEngineForEachStreamingCode) {
     EXPECT_EQ(eraseJobCode(MethodId::SpiFlash), 101);
     EXPECT_EQ(jobCode(MethodId::Epcs), 4);
     EXPECT_EQ(eraseJobCode(MethodId::Epcs), 102);
-    for (int code : {7, 8, 100, 103, -1}) {
+    for (int code : {8, 9, 100, 103, -1}) {
         EXPECT_EQ(findMethodByJobCode(code), nullptr) << code;
     }
 }
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0x0A, 'L', 0x01, 0, 0, 0, 0x80, 0x01, 0, 0},
                            0},
                       Case{
-                          "UnknownCode", 7, 'I', 0, "d.mcs", {}, CommandExecute::kNoEngine, {}, 0}),
+                          "UnknownCode", 9, 'I', 0, "d.mcs", {}, CommandExecute::kNoEngine, {}, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(CommandExecuteWriters, SilentAdapterEndsTheJobWithItsCode) {

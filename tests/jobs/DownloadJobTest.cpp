@@ -304,7 +304,7 @@ TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
 
 TEST_F(DownloadJobTest, MethodWithoutEngineRunsNothing) {
     DownloadRequest request = spiRequest(write("x.bin", "x"));
-    request.method = static_cast<MethodId>(7);
+    request.method = static_cast<MethodId>(9);
     request.vendorText = "NONE";
     request.methodText = "Nothing";
     DownloadJob job(port_, sink_);

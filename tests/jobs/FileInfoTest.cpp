@@ -51,6 +51,10 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
          MethodId::Vme,
          {"ispVME engine, version 12.2\n", "Version: ____12.1\n", "CRC: 0xBFE3, valid\n"}},
         {"rpd/olive_std_top_ufm_auto.rpd", MethodId::Epcs, {"Raw image: 32768 bytes\n"}},
+        {"svf/hackrf_sgpio_if_default.svf",
+         MethodId::Svf,
+         {"Created using Xilinx Cse Software [ISE - 14.7]\n",
+          "Scans: 560 (212 with a TDO check, 8 of them SIR: not checked in SHORT BUFFER mode)\n"}},
     };
     for (const Case& c : cases) {
         const FileInfo info = describeFile((real / c.file).string(), c.method, kNoRom);
@@ -138,6 +142,10 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
                    "File(\"absent.rbf\") MfrSpec(OpMask(1));\nChainEnd;\n"),
          MethodId::JtagConfiguration, kNoRom, "programming file of device 1 not found: ABSENT.RBF",
          "ABSENT.RBF (missing)\n"},
+        // SVF: the first statement the player cannot take, by its line.
+        {writeText("bad.svf", "// made by hand\nSIR 8 TDI (01);\nPIO (HL);\n"), MethodId::Svf, kNoRom,
+         "line 3: PIO (parallel vectors) is not supported: the adapter has only the JTAG pins",
+         "made by hand\n"},
         {folder_.path().string() + "/none.mcs", MethodId::SpiFlash, kNoRom,
          "file not found: " + folder_.path().string() + "/none.mcs", ""},
     };

@@ -11,7 +11,7 @@
 namespace fennick {
 namespace {
 
-TEST(MethodTable, TheSevenMethodsInPageOrder) {
+TEST(MethodTable, TheEightMethodsInPageOrder) {
     struct Case {
         MethodId id;
         int jobCode;
@@ -29,6 +29,7 @@ TEST(MethodTable, TheSevenMethodsInPageOrder) {
         {MethodId::Epcs, 4, 102, "ALTERA", "SRunner", "srunner", ".rpd"},
         {MethodId::PassiveSerial, 5, 0, "ALTERA", "MicroBlaster", "microblaster", ".rbf"},
         {MethodId::Vme, 6, 0, "LATTICE", "ispVME ( JTAG / ISC 1532 )", "vme", ".vme"},
+        {MethodId::Svf, 7, 0, "JTAG", "SVF Player", "svf", ".svf"},
     };
     ASSERT_GE(methodTable().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -50,7 +51,7 @@ TEST(MethodTable, TheSevenMethodsInPageOrder) {
     }
     EXPECT_EQ(findMethodByJobCode(101), findMethod(MethodId::SpiFlash));
     EXPECT_EQ(findMethodByJobCode(102), findMethod(MethodId::Epcs));
-    EXPECT_EQ(findMethodByJobCode(7), nullptr);
+    EXPECT_EQ(findMethodByJobCode(8), nullptr);
     EXPECT_EQ(findMethodByCliName("jtag"), nullptr);
 }
 
@@ -76,6 +77,8 @@ TEST(MethodTable, JobValuesFromThePagesChoices) {
         {MethodId::Epcs, 4, 'L', 104},
         {MethodId::PassiveSerial, 0, 'M', 0},
         {MethodId::Vme, 0, 0, 0},
+        {MethodId::Svf, 0, 0, 0},
+        {MethodId::Svf, 1, 1, 0},
     };
     for (const Case& c : cases) {
         const MethodRow& row = *findMethod(c.id);
@@ -118,6 +121,9 @@ TEST(MethodTable, VendorPagesInTableOrderWithTheirNotebooks) {
     EXPECT_FALSE(pages[1].multiLineTabs);
     EXPECT_EQ(pages[2].title, "LATTICE");
     EXPECT_EQ(pages[2].panelName, "ID_LATTICE");
+    ASSERT_GE(pages.size(), 4u);
+    EXPECT_EQ(pages[3].title, "JTAG");
+    EXPECT_EQ(pages[3].bookName, "ID_JTAGPAGE");
     std::vector<std::string> altera;
     for (const MethodRow* row : methodsOfVendor("ALTERA")) {
         altera.push_back(row->methodTitle);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,6 +18,8 @@
 #include "jobs/MethodTable.h"
 #include "log/RecordingSink.h"
 #include "platform/AdapterPort.h"
+#include "sim/PtyServer.h"
+#include "sim/SimBoard.h"
 #include "sim/SimulatedPort.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
@@ -128,6 +134,165 @@ TEST_F(StoppedJob, EveryMethodStoppedAfterItStartedEndsAsStopped) {
         EXPECT_LT(stoppedWrites, allWrites);
         EXPECT_FALSE(stopped.succeeded());
     }
+}
+
+// ---- a stop acts at once, wherever the job is waiting --------------------------------
+
+struct LongWait {
+    const char* what;
+    MethodId method;
+    std::vector<std::uint8_t> file;  // empty: an erase-only job
+    const char* extension;
+    int mode;
+    int romType;
+    double eraseScale;
+};
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::uint8_t> text(const std::string& s) {
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
+    // Files of a few bytes that would hold a job for minutes or hours; the stop comes
+    // 300 ms in, while the engine is deep inside the wait or the retries.
+    constexpr std::uint8_t kVmeDelay = 0x1A, kVmeSdr = 0x12, kVmeRetry = 0x66, kVmeEnd = 0x7F;
+    constexpr std::uint8_t kTdi = 0x13, kTdo = 0x14, kFieldEnd = 0x70, kBodyEnd = 0x59;
+    const std::vector<std::uint8_t> vmeHead = text("____12.1") + std::vector<std::uint8_t>{0xF2};
+    // DELAY of 0x7FFF ms, twice: 65 s.
+    const std::vector<std::uint8_t> vmeDelays =
+        vmeHead + std::vector<std::uint8_t>{kVmeDelay, 0xFF, 0xFF, 0x03, kVmeDelay, 0xFF, 0xFF,
+                                            0x03, kVmeEnd};
+    // 65,533 attempts of an 8-bit data shift expecting what the chain's IDCODE never gives.
+    const std::vector<std::uint8_t> block = {kVmeSdr, 8,        kTdi, 0x00,     kTdo,
+                                             0x55,    kFieldEnd, kBodyEnd};
+    const std::vector<std::uint8_t> vmeRetries =
+        vmeHead + std::vector<std::uint8_t>{kVmeRetry, 0xFD, 0xFF, 0x03,
+                                            static_cast<std::uint8_t>(block.size())} +
+        block + std::vector<std::uint8_t>{kVmeEnd};
+    // XWAIT in Run-Test/Idle for 2^31 - 1 clocks (8 bytes).
+    const std::vector<std::uint8_t> xsvfWait = {23, 1, 1, 0x7F, 0xFF, 0xFF, 0xFF, 0};
+    // XREPEAT 255, a run-test time (retries need one), then a 56,000-bit XSDRTDO that
+    // cannot match: every retry samples 56,000 bits.
+    std::vector<std::uint8_t> xsvfRetries = {7, 255, 4, 0, 0, 0x03, 0xE8, 8, 0, 0, 0xDA, 0xC0, 9};
+    xsvfRetries.resize(xsvfRetries.size() + 7000, 0x00);  // TDI
+    xsvfRetries.resize(xsvfRetries.size() + 7000, 0x55);  // expected TDO
+    xsvfRetries.push_back(0);                            // XCOMPLETE
+
+    const std::vector<LongWait> cases = {
+        {"VME DELAY", MethodId::Vme, vmeDelays, ".vme", 0, -1, 0.0},
+        {"VME retry block", MethodId::Vme, vmeRetries, ".vme", 0, -1, 0.0},
+        {"XSVF wait", MethodId::Xsvf, xsvfWait, ".xsvf", job::kLongBuffer, -1, 0.0},
+        {"XSVF retries", MethodId::Xsvf, xsvfRetries, ".xsvf", job::kLongBuffer, -1, 0.0},
+        // The bulk erase of an EPCS128 stretched to five minutes: the job waits for the
+        // adapter's final reply.
+        {"bulk wait", MethodId::Epcs, {}, "", 'L', 104, 100.0},
+    };
+    for (const LongWait& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::BoardOptions options;
+        options.eraseScale = c.eraseScale;
+        std::string error;
+        ASSERT_TRUE(sim::registerSimulatedPort(options, error)) << error;
+        std::unique_ptr<test::ScratchFile> file;
+        if (!c.file.empty()) {
+            file = std::make_unique<test::ScratchFile>(std::string("long") + c.extension, c.file);
+        }
+        AdapterPort adapter;
+        RecordingSink sink;
+        DownloadJob job(adapter, sink);
+        const MethodRow& row = *findMethod(c.method);
+
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point started = Clock::now();
+        std::atomic<long long> stoppedAtMs{-1};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stoppedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                               started)
+                              .count();
+            job.requestStop();
+        });
+        JobResult result;
+        if (file) {
+            DownloadRequest request;
+            request.portName = kSimulatedPortName;
+            request.vendorText = row.vendorTitle;
+            request.methodText = row.methodTitle;
+            request.method = c.method;
+            request.fileName = file->path();
+            request.mode = c.mode;
+            request.romType = c.romType;
+            result = job.download(request, PortErrorPolicy::EndRun);
+        } else {
+            EraseRequest request;
+            request.portName = kSimulatedPortName;
+            request.vendorText = row.vendorTitle;
+            request.methodText = row.methodTitle;
+            request.method = c.method;
+            request.mode = c.mode;
+            request.romType = c.romType;
+            result = job.erase(request, PortErrorPolicy::EndRun);
+        }
+        const long long endedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+        stopper.join();
+        EXPECT_EQ(result.outcome, JobResult::Outcome::Stopped) << sink.allInfoText();
+        ASSERT_GE(stoppedAtMs.load(), 0);
+        // Loose on purpose: the port's close (its 110 ms line pulse) is part of it.
+        EXPECT_LT(endedMs - stoppedAtMs.load(), 1000) << "stopped at " << stoppedAtMs.load()
+                                                      << " ms, ended at " << endedMs << " ms";
+    }
+}
+
+// ---- a stopped job leaves nothing behind for the next one ------------------------------
+
+TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
+    // A simulator that outlives the jobs, as fennick-sim does: whatever it answered to the
+    // stopped job's last frame reaches the pty whether or not anyone reads it.
+    sim::BoardOptions options;
+    options.eraseScale = 0.0;
+    options.latencyMicros = 2000;  // the reply comes after the job has stopped
+    std::string error;
+    std::unique_ptr<sim::SimBoard> board = sim::SimBoard::create(options, error);
+    ASSERT_NE(board, nullptr) << error;
+    std::unique_ptr<sim::PtyServer> server = sim::PtyServer::create(*board, error);
+    ASSERT_NE(server, nullptr) << error;
+    std::thread serving([&] { server->serve(); });
+
+    const test::ScratchFile spi("design.mcs", test::hexFile(test::patternBytes(8192)));
+    const MethodRow& row = *findMethod(MethodId::SpiFlash);
+    auto runJob = [&](int stopAfterWrites) {
+        AdapterPort adapter;
+        RecordingSink sink;
+        DownloadJob* current = nullptr;
+        StoppingPort port(adapter, [&] { current->requestStop(); });
+        DownloadJob job(port, sink);
+        current = &job;
+        port.stopAfterWrites(stopAfterWrites);
+        DownloadRequest request;
+        request.portName = server->slavePath();
+        request.vendorText = row.vendorTitle;
+        request.methodText = row.methodTitle;
+        request.method = MethodId::SpiFlash;
+        request.fileName = spi.path();
+        request.mode = 'I';
+        request.romType = 0;
+        return job.download(request, PortErrorPolicy::EndRun);
+    };
+    // Stopped right after a data frame went out: its acknowledgement is never read.
+    EXPECT_EQ(runJob(3).outcome, JobResult::Outcome::Stopped);
+    for (int i = 0; i < 2; ++i) {
+        const JobResult next = runJob(0);
+        EXPECT_TRUE(next.succeeded()) << "job " << i + 1 << ": " << outcomeName(next.outcome)
+                                      << " " << next.code;
+    }
+    server->stop();
+    serving.join();
 }
 
 }  // namespace

@@ -149,21 +149,29 @@ TEST(VmeJob, PinLayer) {
 
 // An adapter that never answers: each frame reports its time-out, each sample reads 0,
 // and the job still ends (in virtual time) with a verification failure.
-TEST(VmeJob, SilentAdapter) {
+TEST(VmeJob, ASilentAdapterEndsThePlayAtItsStartFrame) {
     test::TestPort port;  // no responder: every read comes up empty
     RecordingSink sink;
     StopFlag stop{0};
     VmeProgram program;
+    program.op(op::kDelay, {0xFF, 0xFF, 0x03});  // 32 s, were it waited
     program.shift(op::kSir, 8, {{field::kTdi, {0x07}}});
     program.shift(op::kSdr, 8, {{field::kTdi, {0x00}}, {field::kTdo, {0x80}}});
     program.end();
     ispVME engine;
-    EXPECT_EQ(engine.runVmeJob(&port, program.write(), &sink, &stop), -1);
+    EXPECT_EQ(engine.runVmeJob(&port, program.write(), &sink, &stop), vme::kFileError);
+    EXPECT_EQ(engine.linkFailure(), LinkFailure::NoReply);
+    EXPECT_FALSE(engine.passed());
     const std::string info = sink.infoText();
+    // The frame layer's message once; no sample was taken, so nothing failed verification.
+    EXPECT_EQ(info.find("ERROR: read command timeout.\n"),
+              info.rfind("ERROR: read command timeout.\n"));
     EXPECT_NE(info.find("ERROR: read command timeout.\n"), std::string::npos);
-    EXPECT_NE(info.find("ERROR: readTDOBit timeout.\n"), std::string::npos);
-    EXPECT_NE(info.find("Failed due to verification fail"), std::string::npos);
-    EXPECT_LT(port.virtualTimeMs(), 10'000);
+    EXPECT_EQ(info.find("ERROR: readTDOBit timeout."), std::string::npos);
+    EXPECT_EQ(info.find("verification fail"), std::string::npos);
+    EXPECT_NE(info.find("| FAIL! |"), std::string::npos);
+    EXPECT_EQ(port.writes().size(), 1u);
+    EXPECT_EQ(port.virtualTimeMs(), SerialPort::readTimeoutMs(3));
 }
 
 }  // namespace

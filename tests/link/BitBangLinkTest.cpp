@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "link/BitBangLink.h"
@@ -116,24 +117,20 @@ TEST_F(LinkFixture, StartAndEndCodesPerEngine) {
     }
 }
 
-TEST_F(LinkFixture, UnpluggedAdapterReportsEveryFrameAndAnswersTheEngineLevel) {
+TEST_F(LinkFixture, TheFirstUnansweredFrameEndsTheTrafficWithOneMessage) {
+    // A silent adapter: the first frame's reply times out, its message is written once,
+    // and from then on nothing is written or read and no time passes; a sample answers the
+    // engine's level at once.
     struct Case {
         const char* name;
         BitBangVariant variant;
         int level;
         std::string info;
-        std::string console;
     };
     const Case cases[] = {
-        {"altera", BitBangVariant::altera(), 1,
-         "ERROR: send command timeout.\nERROR: send command timeout.\n",
-         "ERROR: readTDOBit timeout.\n"},
-        {"xsvf", BitBangVariant::xsvf(), 0,
-         "ERROR: read command timeout.\n\nERROR: read command timeout.\n\n",
-         "ERROR: readTDOBit timeout.\n"},
-        {"vme", BitBangVariant::vme(), 0,
-         "ERROR: read command timeout.\nERROR: read command timeout.\nERROR: readTDOBit timeout.\n",
-         ""},
+        {"altera", BitBangVariant::altera(), 1, "ERROR: send command timeout.\n"},
+        {"xsvf", BitBangVariant::xsvf(), 0, "ERROR: read command timeout.\n\n"},
+        {"vme", BitBangVariant::vme(), 0, "ERROR: read command timeout.\n"},
     };
     for (const Case& c : cases) {
         TestPort silent;  // open, but nothing ever answers
@@ -141,12 +138,71 @@ TEST_F(LinkFixture, UnpluggedAdapterReportsEveryFrameAndAnswersTheEngineLevel) {
         BitBangLink link(&silent, &log, c.variant);
         link.appendCommand(pin::kTmsHigh);
         link.sendFrame();
+        EXPECT_EQ(link.failure(), LinkFailure::NoReply) << c.name;
+        EXPECT_TRUE(link.halted()) << c.name;
+        for (int i = 0; i < 300; ++i) {
+            link.appendCommand(pin::kTckHigh);
+        }
+        link.sendFrame();
         EXPECT_EQ(link.readTDOBit(), c.level) << c.name;
+        link.sendEndCode();
+        EXPECT_EQ(silent.writes().size(), 1u) << c.name << ": frames after the failure";
+        EXPECT_EQ(silent.readCalls(), 1) << c.name;
         EXPECT_EQ(log.allInfoText(), c.info) << c.name;
-        EXPECT_EQ(log.consoleText(), c.console) << c.name;
-        // Each wait is one read time-out of 3 bytes (130 ms): two frames and a sample.
-        EXPECT_EQ(silent.virtualTimeMs(), 3 * SerialPort::readTimeoutMs(3)) << c.name;
+        EXPECT_EQ(log.consoleText(), "") << c.name;
+        EXPECT_EQ(silent.virtualTimeMs(), SerialPort::readTimeoutMs(3)) << c.name;
     }
+}
+
+TEST_F(LinkFixture, HowTheLinkFailsDecidesTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(TestPort&)> breakPort;
+        bool sample;  // the failure comes on a sample reply rather than a frame reply
+        LinkFailure failure;
+        std::string reason;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"silent adapter", [](TestPort&) {}, false, LinkFailure::NoReply,
+         "the adapter stopped answering", ""},
+        {"port refuses the frame", [](TestPort& p) { p.setAcceptWrites(false); }, false,
+         LinkFailure::Disconnected, "the adapter was disconnected", ""},
+        {"port closed under the link", [](TestPort& p) { p.close(); }, false,
+         LinkFailure::Disconnected, "the adapter was disconnected", ""},
+        {"sample reply missing",
+         [](TestPort& p) { p.queueReply({0, 0, 0}); }, true, LinkFailure::NoReply,
+         "the adapter stopped answering", "ERROR: readTDOBit timeout.\n"},
+    };
+    for (const Case& c : cases) {
+        TestPort p;
+        RecordingSink log;
+        c.breakPort(p);
+        BitBangLink link(&p, &log, BitBangVariant::altera());
+        EXPECT_EQ(link.failure(), LinkFailure::None);
+        EXPECT_EQ(link.readTDOBit(), 1) << c.name;
+        EXPECT_EQ(link.failure(), c.failure) << c.name;
+        EXPECT_EQ(linkFailureReason(link.failure()), c.reason) << c.name;
+        EXPECT_EQ(link.sampleTimeouts(), c.sample ? 1u : 0u) << c.name;
+        EXPECT_EQ(link.frameTimeouts(), c.sample ? 0u : 1u) << c.name;
+        EXPECT_EQ(log.consoleText(), c.console) << c.name;
+    }
+}
+
+TEST_F(LinkFixture, AStopHaltsTheEnginesLoopsButTheLinkStillSends) {
+    port.setResponder(test::bitBangResponder());
+    StopFlag stop{0};
+    BitBangLink link(&port, &sink, BitBangVariant::vme());
+    link.setStopFlag(&stop);
+    EXPECT_FALSE(link.halted());
+    stop.store(1);
+    EXPECT_TRUE(link.halted());
+    EXPECT_FALSE(link.failed());
+    // An engine may still tidy up (reset the TAP, send the end code) after a stop.
+    link.appendCommand(pin::kTmsHigh);
+    link.sendEndCode();
+    EXPECT_EQ(port.writes().size(), 1u);
+    EXPECT_EQ(link.failure(), LinkFailure::None);
 }
 
 TEST_F(LinkFixture, ShortReplyIsATimeoutNotGarbage) {
@@ -166,6 +222,7 @@ TEST_F(LinkFixture, ClosedPortAnswersAtOnce) {
     link.sendFrame();
     EXPECT_TRUE(port.writes().empty());
     EXPECT_EQ(link.frameTimeouts(), 1u);
+    EXPECT_EQ(link.failure(), LinkFailure::Disconnected);
     EXPECT_EQ(port.virtualTimeMs(), 0);
 }
 

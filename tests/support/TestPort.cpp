@@ -46,6 +46,14 @@ std::size_t TestPort::write(const std::uint8_t* data, std::size_t count) {
     return count;
 }
 
+bool TestPort::pauseUnlessStopped(long long milliseconds, const StopFlag* stop) {
+    if (stopRequested(stop)) {
+        return false;
+    }
+    pause(static_cast<int>(milliseconds));
+    return true;
+}
+
 void TestPort::pause(int milliseconds) {
     pauses_.push_back(milliseconds);
     if (milliseconds > 0) {

@@ -27,6 +27,9 @@ class TestPort : public SerialPort {
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
     void pause(int milliseconds) override;
+    // Virtual time: one pause of the whole wait, so pauses() shows waits as the engine
+    // asked for them.
+    bool pauseUnlessStopped(long long milliseconds, const StopFlag* stop) override;
 
     void setResponder(Responder responder) { responder_ = std::move(responder); }
     void queueReply(const Bytes& bytes);

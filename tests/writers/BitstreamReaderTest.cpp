@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "support/HexText.h"
@@ -160,7 +162,9 @@ TEST(BitstreamReader, BitstreamLengths) {
         std::int32_t dataLength;
     } cases[] = {
         {"Zero", 0, 0, readstatus::kLoaded, 0},
-        {"ShorterThanStated", 100, 300, readstatus::kLoaded, 300},
+        // A file cut short is refused: the missing part would go out as 0xFF.
+        {"ShorterThanStated", 100, 300, readstatus::kTruncated, 0},
+        {"OneByteShort", 299, 300, readstatus::kTruncated, 0},
         {"ExtraBytesIgnored", 300, 200, readstatus::kLoaded, 200},
         {"WholeImage", kImageCapacity, kImageCapacity, readstatus::kLoaded, kImageCapacity},
         {"BeyondImage", 16, kImageCapacity + 1, readstatus::kBeyondImage, 0},
@@ -184,7 +188,29 @@ TEST(BitstreamReader, BitstreamLengths) {
             }
         }
         EXPECT_FALSE(loaded.outcome.sectionLines[6].empty());
+        if (c.status == readstatus::kTruncated) {
+            EXPECT_EQ(loaded.outcome.failureLine,
+                      "The bitstream is cut short: its length field says " +
+                          std::to_string(c.stated) + " bytes, the file holds " +
+                          std::to_string(c.present) + ".");
+        }
     }
+}
+
+TEST(BitstreamReader, ARealBitstreamCutInHalfIsRefused) {
+    const std::string dir = std::string(FENNICK_REALDATA_DIR) + "/bit";
+    const std::string path = dir + "/elbertV2UartDemo.bit";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        GTEST_SKIP() << "real data not present: " << path;
+    }
+    Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(load(whole).outcome.read.status, readstatus::kLoaded);
+    whole.resize(whole.size() / 2);
+    Loaded half = load(whole);
+    EXPECT_EQ(half.outcome.read.status, readstatus::kTruncated);
+    EXPECT_EQ(half.outcome.read.dataLength, 0);
+    EXPECT_NE(half.outcome.failureLine.find("cut short"), std::string::npos);
 }
 
 TEST(BitstreamReader, LongTextSectionIsCutToTheWorkBuffer) {

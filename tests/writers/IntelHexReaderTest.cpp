@@ -234,3 +234,26 @@ TEST(IntelHexReader, RealFilesMatchSrecCat) {
 
 }  // namespace
 }  // namespace fennick
+
+namespace fennick {
+namespace {
+
+TEST(IntelHexReader, AFileOfGigabytesIsReadWithTheStopFlagSeen) {
+    // 4 GiB with no record start: without a stop the reader scans every byte of it.
+    test::ScratchFile file("huge.mcs", std::string());
+    std::filesystem::resize_file(file.path(), 4ULL * 1024 * 1024 * 1024);  // sparse
+    std::vector<std::uint8_t> image(kImageCapacity, 0xFF);
+    StopFlag stop{1};
+    const ReadOutcome outcome = IntelHexReader::load(file.path(), image, &stop);
+    EXPECT_EQ(outcome.status, readstatus::kStopped);
+    EXPECT_EQ(outcome.dataLength, 0);
+
+    // The same check on a real record stream: records read before the stop are not a load.
+    test::ScratchFile records("records.mcs", test::hexFile(test::patternBytes(200000)));
+    EXPECT_EQ(IntelHexReader::load(records.path(), image, &stop).status, readstatus::kStopped);
+    StopFlag clear{0};
+    EXPECT_EQ(IntelHexReader::load(records.path(), image, &clear).status, readstatus::kLoaded);
+}
+
+}  // namespace
+}  // namespace fennick

@@ -92,6 +92,22 @@ TEST(PofReader, DataInTheSixthPacketLoadsWithTheTexts) {
     EXPECT_EQ(loaded.outcome.texts.pageInfo, "bPage 0");
 }
 
+TEST(PofReader, ADataPacketLongerThanTheFileIsRefused) {
+    for (std::size_t cut : {1u, 500u, 999u}) {
+        SCOPED_TRACE(cut);
+        PofBuilder pof;
+        pof.text(2, "EPCS4").data(kFlash);
+        Bytes file = pof.bytes();
+        file.resize(file.size() - cut);
+        Loaded loaded = load(file);
+        EXPECT_EQ(loaded.outcome.read.status, readstatus::kTruncated);
+        EXPECT_EQ(loaded.outcome.read.dataLength, 0);
+        EXPECT_EQ(loaded.outcome.failureLine,
+                  "The POF file is cut short: its data packet says 1000 bytes, the file holds " +
+                      std::to_string(1000 - cut) + ".");
+    }
+}
+
 TEST(PofReader, DataInTheSeventhPacketIsNotRead) {
     PofBuilder pof;
     pof.text(1, "a").text(2, "b").text(3, "c").pageInfo("d").packet(8, {1, 2}).packet(0, {});
@@ -182,12 +198,16 @@ TEST(PofReader, HostileFilesStayInsideTheImage) {
     EXPECT_EQ(fits.outcome.read.status, readstatus::kLoaded);
     EXPECT_EQ(fits.outcome.read.dataLength, kImageCapacity);
 
-    // Files cut anywhere, and an empty or missing file, end quietly.
+    // Files cut before the data packet end quietly with no data; cut inside it (its prefix
+    // or its data), they are refused as cut short.
     const Bytes whole = PofBuilder().text(1, "dev").data(kFlash).bytes();
     for (std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{12}, std::size_t{15},
                             std::size_t{30}, whole.size() - 1}) {
         Loaded loaded = load(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        EXPECT_EQ(loaded.outcome.read.status, readstatus::kLoaded) << cut;
+        EXPECT_EQ(loaded.outcome.read.status,
+                  cut >= 30 ? readstatus::kTruncated : readstatus::kLoaded)
+            << cut;
+        EXPECT_EQ(loaded.outcome.read.dataLength, 0) << cut;
     }
     Bytes image(kImageCapacity, 0xFF);
     PofReader::Outcome missing = PofReader::load("/nonexistent/x.pof", image);

@@ -177,12 +177,10 @@ TEST(XsvfLongBuffer, AStoppedJobSendsNoEndCode) {
     const Bytes commands = commandsOf(during.port);
     EXPECT_FALSE(commands.empty());
     EXPECT_EQ(std::count(commands.begin(), commands.end(), 0x0F), 0);
-    // The first wait ran to its end (1018 commands in all: four full frames, the rest
-    // dropped unsent); the second never started.
-    ASSERT_EQ(during.port.writes().size(), 4u);
-    for (const Bytes& frame : during.port.writes()) {
-        EXPECT_EQ(frame.size(), 255u);
-    }
+    // The stop came with the first frame's reply, inside the first wait of 500 clocks: the
+    // wait ends there, the second command never starts, the rest is dropped unsent.
+    ASSERT_EQ(during.port.writes().size(), 1u);
+    EXPECT_EQ(during.port.writes()[0].size(), 255u);
 }
 
 TEST(XsvfLongBuffer, AFileThatCannotBeOpenedStillEndsTheAdapterSession) {
@@ -204,12 +202,16 @@ TEST(XsvfLongBuffer, AFileThatCannotBeOpenedStillEndsTheAdapterSession) {
     }
 }
 
-TEST(XsvfLongBuffer, SilentAdapterIsReportedPerFrameAndReadsTdoAsZero) {
+TEST(XsvfLongBuffer, TheFirstUnansweredFrameOrSampleEndsTheRun) {
+    // A silent adapter: the only frame goes unanswered; the run fails (1, "Unknown") rather
+    // than ending as if it had played.
     Job silent;
-    ASSERT_EQ(silent.run({XCOMPLETE}, job::kLongBuffer), kSuccess);
+    ASSERT_EQ(silent.run({XCOMPLETE}, job::kLongBuffer), kErrorUnknown);
     EXPECT_EQ(silent.sink.allInfoText(), kFrameTimeoutInfo);
+    EXPECT_EQ(silent.port.writes().size(), 1u);
 
-    // Frames answered, samples not: every sample times out and reads 0.
+    // Frames answered, samples not: the first sample that times out ends the run there; no
+    // TDO value is made up, so no mismatch is reported either.
     Job noSamples;
     noSamples.port.setResponder([](const Bytes&, test::TestPort& port) {
         port.queueReply({0, 0, 0});
@@ -227,21 +229,19 @@ TEST(XsvfLongBuffer, SilentAdapterIsReportedPerFrameAndReadsTdoAsZero) {
                           .u8(0x01)
                           .op(XCOMPLETE)
                           .bytes;
-    EXPECT_EQ(noSamples.run(file, job::kLongBuffer), kErrorTdoMismatch);
-    std::string timeouts;
-    for (int i = 0; i < 8; ++i) {
-        timeouts += "ERROR: readTDOBit timeout.\n";
-    }
-    EXPECT_EQ(noSamples.sink.consoleText(), timeouts +
-                                            "ERROR:  TDO mismatch\n"
-                                            "ERROR at or near XSVF command #4.  See line #4 in "
-                                            "the XSVF ASCII file.\n");
+    EXPECT_EQ(noSamples.run(file, job::kLongBuffer), kErrorUnknown);
+    EXPECT_EQ(noSamples.sink.consoleText(),
+              "ERROR: readTDOBit timeout.\n"
+              "ERROR:  Unknown\n"
+              "ERROR at or near XSVF command #3.  See line #3 in the XSVF ASCII file.\n");
     EXPECT_EQ(noSamples.sink.allInfoText(), "");
+    EXPECT_EQ(noSamples.port.shortReads(), 1);
+    EXPECT_EQ(test::commandCount(noSamples.port, pin::kSampleTdo), 1u);
 
-    // Unplugged: every frame and every sample fails at once, and the job still ends.
+    // Unplugged: the first frame is refused and the job ends at once.
     Job unplugged;
     unplugged.port.close();
-    EXPECT_EQ(unplugged.run(file, job::kLongBuffer), kErrorTdoMismatch);
+    EXPECT_EQ(unplugged.run(file, job::kLongBuffer), kErrorUnknown);
     EXPECT_NE(unplugged.sink.allInfoText().find(kFrameTimeoutInfo), std::string::npos);
     EXPECT_LT(unplugged.port.virtualTimeMs(), 1000);
 }

@@ -1,0 +1,93 @@
+#include "cli/GangRun.h"
+
+#include <cstdio>
+
+#include "cli/GangConsole.h"
+#include "jobs/GangJob.h"
+#include "jobs/MethodTable.h"
+#include "platform/UsbSerialDevices.h"
+
+namespace fennick::cli {
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+
+const char* stateWord(Verdict::Kind kind) {
+    switch (kind) {
+        case Verdict::Kind::Ok:
+            return "OK";
+        case Verdict::Kind::Stopped:
+            return "STOPPED";
+        case Verdict::Kind::Failed:
+            break;
+    }
+    return "FAILED";
+}
+
+}  // namespace
+
+std::vector<std::string> gangPorts(const CliRequest& request, const std::string& sysClassTty) {
+    if (request.ports.size() == 1 && request.ports.front() == kAllAdapters) {
+        std::vector<std::string> paths;
+        for (const UsbSerialDevice& device : listUsbSerialDevices(sysClassTty)) {
+            paths.push_back(device.path);
+        }
+        return paths;
+    }
+    return request.ports;
+}
+
+int runGang(const CliRequest& request, StopFlag& stop) {
+    const MethodRow* row = findMethod(request.method);
+    if (row == nullptr) {
+        std::fprintf(stderr, "fennick-cli: method %s is not available in this build\n",
+                     request.methodName.c_str());
+        return kExitFailure;
+    }
+    const std::vector<std::string> ports = gangPorts(request);
+    if (ports.empty()) {
+        std::fprintf(stderr, "fennick-cli: no USB CDC-ACM adapter found (/dev/ttyACM*)\n");
+        return kExitFailure;
+    }
+
+    GangConsole console(ports);
+    console.setQuiet(request.verbosity == CliRequest::Verbosity::Quiet);
+    console.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
+    GangJob gang(ports, console, stop);
+    gang.setProgressObserver([&console](std::size_t port, std::int32_t position) {
+        console.showPortProgress(port, position);
+    });
+    gang.setFinishObserver([&console](std::size_t port, const GangPortResult& result) {
+        console.showPortEnded(port, stateWord(result.verdict.kind));
+    });
+
+    GangReport report;
+    if (request.action == CliRequest::Action::Erase) {
+        EraseRequest erase;
+        erase.vendorText = row->vendorTitle;
+        erase.methodText = row->methodTitle;
+        erase.method = request.method;
+        erase.mode = request.mode;
+        erase.romType = request.romType;
+        report = gang.erase(erase);
+    } else {
+        DownloadRequest download;
+        download.vendorText = row->vendorTitle;
+        download.methodText = row->methodTitle;
+        download.method = request.method;
+        download.fileName = request.file;
+        download.mode = request.mode;
+        download.romType = request.romType;
+        report = gang.download(download);
+    }
+    std::fflush(stdout);
+    console.endProgress();
+    for (const std::string& line : gangSummaryLines(report)) {
+        console.writePlainLine(line);
+    }
+    return report.allSucceeded() ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace fennick::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "platform/StopFlag.h"
+
+namespace fennick::cli {
+
+// The ports of a gang: the --port values as given, or for "auto-all" every USB CDC-ACM
+// adapter present (`sysClassTty` as for listUsbSerialDevices).
+std::vector<std::string> gangPorts(const CliRequest& request,
+                                   const std::string& sysClassTty = "/sys/class/tty");
+
+// Runs the request's download or erase on every port of the gang at once (GangJob), with
+// each adapter's lines led by its name, a progress line per adapter on a terminal and the
+// summary table at the end. `stop` stops every adapter. Answers the exit status: 0 when
+// every adapter succeeded, 1 otherwise (also when "auto-all" finds no adapter).
+int runGang(const CliRequest& request, StopFlag& stop);
+
+}  // namespace fennick::cli
