@@ -12,6 +12,7 @@
 #include "jobs/CommandExecute.h"
 #include "jobs/JobCodes.h"
 #include "log/RecordingSink.h"
+#include "support/HexText.h"
 #include "support/ScriptedAdapter.h"
 #include "support/TestPort.h"
 
@@ -22,28 +23,6 @@ using test::ScriptedAdapter;
 using test::TestPort;
 
 constexpr const char* S = RecordingSink::kStamp;
-
-std::string hexRecordFile(std::size_t bytes) {
-    // One Intel HEX data record per 16 bytes from address 0, then the end record.
-    std::string text;
-    char buffer[16];
-    for (std::size_t at = 0; at < bytes; at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, bytes - at);
-        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
-        std::snprintf(buffer, sizeof buffer, ":%02X%04X00", static_cast<unsigned>(n),
-                      static_cast<unsigned>(at));
-        text += buffer;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned byte = (at + i) & 0xFF;
-            std::snprintf(buffer, sizeof buffer, "%02X", byte);
-            text += buffer;
-            sum += byte;
-        }
-        std::snprintf(buffer, sizeof buffer, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += buffer;
-    }
-    return text + ":00000001FF\n";
-}
 
 class DownloadJobTest : public ::testing::Test {
   protected:
@@ -88,7 +67,7 @@ class DownloadJobTest : public ::testing::Test {
 };
 
 TEST_F(DownloadJobTest, DownloadRunsTheWholeSequenceAndClosesThePort) {
-    const std::string file = write("design.mcs", hexRecordFile(300));
+    const std::string file = write("design.mcs", test::countingHexFile(300));
     const auto size = std::filesystem::file_size(file);
     const int closedBefore = port_.closeCount();
     DownloadJob job(port_, sink_);
@@ -133,9 +112,9 @@ TEST_F(DownloadJobTest, MissingFileEndsWithErrorMinusOneAndLeavesThePortAlone) {
 }
 
 TEST_F(DownloadJobTest, CorruptFilesAreRefusedBeforeThePortOpens) {
-    std::string badChecksum = hexRecordFile(48);
+    std::string badChecksum = test::countingHexFile(48);
     badChecksum[badChecksum.find('\n') + 12] ^= 1;  // a data digit of line 2 changes
-    std::string cut = hexRecordFile(48);
+    std::string cut = test::countingHexFile(48);
     cut.resize(cut.rfind(":00000001FF"));
     struct Case {
         MethodId method;
@@ -210,7 +189,7 @@ TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
 }
 
 TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommandLine) {
-    const std::string file = write("design.mcs", hexRecordFile(32));
+    const std::string file = write("design.mcs", test::countingHexFile(32));
     port_.setOpenSucceeds(false);
     const std::string start = std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
                               "Com-port error. Please select correct communication port.\n";
@@ -237,7 +216,7 @@ TEST_F(DownloadJobTest, PortErrorCarriesOnForTheWindowAndEndsTheRunForTheCommand
 }
 
 TEST_F(DownloadJobTest, PortErrorOfARealDeviceSaysWhyAboveTheComPortError) {
-    const std::string file = write("design.mcs", hexRecordFile(32));
+    const std::string file = write("design.mcs", test::countingHexFile(32));
     AdapterPort device;
     DownloadJob job(device, sink_);
     DownloadRequest request = spiRequest(file);
@@ -320,7 +299,7 @@ TEST_F(DownloadJobTest, MethodWithoutEngineRunsNothing) {
 }
 
 TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
-    const std::string file = write("design.mcs", hexRecordFile(64));
+    const std::string file = write("design.mcs", test::countingHexFile(64));
     DownloadJob job(port_, sink_);
     int frames = 0;
     port_.setResponder([&](const TestPort::Bytes& written, TestPort& port) {

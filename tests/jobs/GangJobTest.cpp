@@ -17,33 +17,12 @@
 #include "platform/AdapterPort.h"
 #include "sim/SimBoard.h"
 #include "sim/SimulatedPort.h"
+#include "support/HexText.h"
 
 namespace fennick {
 namespace {
 
 constexpr const char* S = RecordingSink::kStamp;
-
-// Intel HEX of `bytes` bytes from address 0, byte n holding n & 0xFF.
-std::string hexFile(std::size_t bytes) {
-    std::string text;
-    char buffer[16];
-    for (std::size_t at = 0; at < bytes; at += 16) {
-        const std::size_t n = std::min<std::size_t>(16, bytes - at);
-        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
-        std::snprintf(buffer, sizeof buffer, ":%02X%04X00", static_cast<unsigned>(n),
-                      static_cast<unsigned>(at));
-        text += buffer;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned byte = (at + i) & 0xFF;
-            std::snprintf(buffer, sizeof buffer, "%02X", byte);
-            text += buffer;
-            sum += byte;
-        }
-        std::snprintf(buffer, sizeof buffer, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += buffer;
-    }
-    return text + ":00000001FF\n";
-}
 
 // ------------------------------------------------------------------ the prefixed sink
 
@@ -150,7 +129,7 @@ class GangJobTest : public ::testing::Test {
 
     std::string writeHex(std::size_t bytes) {
         const std::string path = (dir_ / "design.mcs").string();
-        std::ofstream(path) << hexFile(bytes);
+        std::ofstream(path) << test::countingHexFile(bytes);
         return path;
     }
 
@@ -236,7 +215,7 @@ TEST_F(GangJobTest, EveryAdapterProgramsItsOwnFlashAndAPortThatDoesNotOpenFailsA
 
 TEST_F(GangJobTest, ARefusedFileIsRefusedOnceForEveryAdapterAndNoPortOpens) {
     makeBoards(0);
-    std::string cut = hexFile(64);
+    std::string cut = test::countingHexFile(64);
     cut.resize(cut.rfind(":00000001FF"));
     const std::string cutFile = (dir_ / "cut.mcs").string();
     std::ofstream(cutFile) << cut;

@@ -1,6 +1,7 @@
 #include "support/HexText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace fennick::test {
 
@@ -54,6 +55,27 @@ std::vector<std::uint8_t> patternBytes(std::size_t count) {
         bytes[i] = static_cast<std::uint8_t>(i % 251);
     }
     return bytes;
+}
+
+std::string countingHexFile(std::size_t bytes) {
+    std::string text;
+    char buffer[16];
+    for (std::size_t at = 0; at < bytes; at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, bytes - at);
+        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        std::snprintf(buffer, sizeof buffer, ":%02X%04X00", static_cast<unsigned>(n),
+                      static_cast<unsigned>(at));
+        text += buffer;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned byte = (at + i) & 0xFF;
+            std::snprintf(buffer, sizeof buffer, "%02X", byte);
+            text += buffer;
+            sum += byte;
+        }
+        std::snprintf(buffer, sizeof buffer, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += buffer;
+    }
+    return text + ":00000001FF\n";
 }
 
 }  // namespace fennick::test

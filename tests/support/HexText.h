@@ -15,6 +15,10 @@ std::string hexRecord(std::uint8_t type, std::uint16_t address,
 std::string hexFile(const std::vector<std::uint8_t>& bytes, std::uint32_t start = 0,
                     std::size_t perRecord = 16);
 
+// Intel HEX of `bytes` bytes from address 0, byte n holding n & 0xFF, 16 data bytes per
+// record without address records, "\n" line ends, then the end record.
+std::string countingHexFile(std::size_t bytes);
+
 // Bytes 0, 1, 2, ... (mod 251, so that no 256-byte period hides a misplaced frame).
 std::vector<std::uint8_t> patternBytes(std::size_t count);
 
