@@ -20,6 +20,7 @@
 
 #include "log/LogSink.h"
 #include "platform/StopFlag.h"
+#include "sim/ChainXsvfPins.h"
 #include "sim/SimBoard.h"
 #include "sim/SimDirectPort.h"
 
@@ -105,6 +106,61 @@ class BudgetPort : public sim::SimDirectPort {
     long long pausedMs_ = 0;
     long long stopAtMessage_ = -1;
     long long stopAtMs_ = -1;
+};
+
+// The chain's pins with a budget of pin operations: past it the stop flag goes up, and a
+// player that keeps driving the pins well beyond that has ignored it.
+class BudgetPins : public sim::ChainXsvfPins {
+  public:
+    static constexpr long long kBudget = 400000;
+    static constexpr long long kGrace = 20000;
+    static constexpr std::int64_t kPulseSlice = 4096;
+
+    BudgetPins(sim::JtagChain& chain, StopFlag& stop)
+        : ChainXsvfPins(chain), stop_(stop) {}
+
+    void setTCK(int level) override {
+        spend(1);
+        ChainXsvfPins::setTCK(level);
+    }
+    void setTMS(int level) override {
+        spend(1);
+        ChainXsvfPins::setTMS(level);
+    }
+    void setTDI(int level) override {
+        spend(1);
+        ChainXsvfPins::setTDI(level);
+    }
+    int readTDOBit() override {
+        spend(1);
+        return ChainXsvfPins::readTDOBit();
+    }
+    // A wait is paid for clock by clock, in slices, so a stop is seen inside it.
+    void pulseTCK(std::int64_t count) override {
+        while (count > 0 && !stopRequested(&stop_)) {
+            const std::int64_t slice = count < kPulseSlice ? count : kPulseSlice;
+            spend(slice);
+            ChainXsvfPins::pulseTCK(slice);
+            count -= slice;
+        }
+    }
+    bool halted() const override { return stopRequested(&stop_); }
+
+  private:
+    void spend(long long amount) {
+        used_ += amount;
+        if (used_ >= kBudget && stopAt_ < 0) {
+            stop_.store(1);
+            stopAt_ = used_;
+        }
+        if (stopAt_ >= 0 && used_ - stopAt_ > kGrace + kPulseSlice) {
+            stopIgnored("pin operations", used_ - stopAt_);
+        }
+    }
+
+    StopFlag& stop_;
+    long long used_ = 0;
+    long long stopAt_ = -1;
 };
 
 inline std::unique_ptr<sim::SimBoard> defaultBoard() {

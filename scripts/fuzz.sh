@@ -96,7 +96,7 @@ make_corpus() {
     vme)
         copy_seeds "$dir" 65536 examples/*.vme ${realdata:+"$realdata"/vme/*} ;;
     svf)
-        copy_seeds "$dir" 65536 ${realdata:+"$realdata"/svf/*} ;;
+        copy_seeds "$dir" 65536 examples/*.svf ${realdata:+"$realdata"/svf/*.svf} ;;
     jrunner)
         # The description, a NUL byte, then the programming file's first bytes.
         mkdir -p "$dir"
@@ -117,6 +117,7 @@ for t in "${targets[@]}"; do
     if [[ -f "fuzz/$t.dict" ]]; then
         dict=(-dict="fuzz/$t.dict")
     fi
+    # libFuzzer writes what it finds new into the first folder it is given.
     keep=()
     if [[ -n "${FUZZ_KEEP:-}" ]]; then
         mkdir -p "$FUZZ_KEEP/$t"
@@ -127,7 +128,7 @@ for t in "${targets[@]}"; do
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "build-fuzz/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -timeout="$timeout" \
         -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-        -artifact_prefix="$findings/$t-" "$corpus" "${keep[@]}" >"$log" 2>&1; then
+        -artifact_prefix="$findings/$t-" "${keep[@]}" "$corpus" >"$log" 2>&1; then
         status=1
         echo "fuzz_$t FOUND SOMETHING (input saved under $findings):"
         tail -n 40 "$log"

@@ -254,8 +254,9 @@ JobResult runVme(const EngineCall& call) {
 JobResult runSvf(const EngineCall& call) {
     std::string message;
     jtag::SvfFileSummary summary;
+    LinkFailure failure = LinkFailure::None;
     const int code = jtag::runSvfJob(call.port, call.fileName, call.mode, call.log, call.stop,
-                                     message, &summary);
+                                     message, &summary, &failure);
     JobResult result = JobResult::fromCode(code);
     result.reason = message;
     if (code == jtag::svf::kFileNotOpened || code == jtag::svf::kFileError) {
@@ -265,6 +266,7 @@ JobResult runSvf(const EngineCall& call) {
             "TDO did not match the expected value (the adapter plays the file and cannot say "
             "where; LONG BUFFER names the line)";
     }
+    failOnLink(result, failure);
     if (result.succeeded()) {
         if (call.mode == kLongBuffer) {
             result.done = "SVF file played";

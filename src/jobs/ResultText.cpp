@@ -50,6 +50,7 @@ constexpr Sentence kSvfCodes[] = {
     {6, "a shift is longer than the adapter's player can hold"},
     {7, "the SVF file is malformed or asks for something the player cannot do"},
     {-3, "the stream ended early: the adapter stopped asking for data, or asked past the end"},
+    {-4, "the adapter went away or stopped answering"},
 };
 
 constexpr Sentence kJtagCodes[] = {

@@ -27,28 +27,33 @@ class SvfBits {
         const std::uint64_t m = std::uint64_t{1} << (bit % 64);
         words_[bit / 64] = value ? (words_[bit / 64] | m) : (words_[bit / 64] & ~m);
     }
-    bool any() const {
-        for (std::uint64_t w : words_) {
-            if (w != 0) {
+    bool any() const { return anyIn(0, length_); }
+    bool all() const { return allIn(0, length_); }
+    // Whether any / every bit of [first, first + count) is set.
+    bool anyIn(std::size_t first, std::size_t count) const {
+        for (std::size_t i = 0; i < count; i += 64) {
+            const std::size_t n = count - i < 64 ? count - i : 64;
+            if (bitsAt(first + i, n) != 0) {
                 return true;
             }
         }
         return false;
     }
-    bool all() const {
-        for (std::size_t i = 0; i < length_; i += 64) {
-            const std::size_t n = length_ - i < 64 ? length_ - i : 64;
-            const std::uint64_t full = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-            if ((words_[i / 64] & full) != full) {
+    bool allIn(std::size_t first, std::size_t count) const {
+        for (std::size_t i = 0; i < count; i += 64) {
+            const std::size_t n = count - i < 64 ? count - i : 64;
+            if (bitsAt(first + i, n) != lowMask(n)) {
                 return false;
             }
         }
         return true;
     }
-    // Copies `count` bits of `from`, starting at its bit `first`, to this string's bit `at`.
+    // Copies `count` bits of `from`, starting at its bit `first`, to this string's bit `at`,
+    // a word at a time (scans of a configuration bitstream run to hundreds of megabits).
     void copyFrom(const SvfBits& from, std::size_t first, std::size_t count, std::size_t at) {
-        for (std::size_t i = 0; i < count; ++i) {
-            set(at + i, from[first + i]);
+        for (std::size_t i = 0; i < count; i += 64) {
+            const std::size_t n = count - i < 64 ? count - i : 64;
+            putBitsAt(at + i, n, from.bitsAt(first + i, n));
         }
     }
     // The bits [first, first + count) as a new string.
@@ -56,6 +61,16 @@ class SvfBits {
         SvfBits out(count);
         out.copyFrom(*this, first, count, 0);
         return out;
+    }
+    // Up to 64 bits from bit `first` on, bit `first` in bit 0 of the answer.
+    std::uint64_t bitsAt(std::size_t first, std::size_t count) const {
+        const std::size_t word = first / 64;
+        const std::size_t shift = first % 64;
+        std::uint64_t value = words_[word] >> shift;
+        if (shift != 0 && shift + count > 64) {
+            value |= words_[word + 1] << (64 - shift);
+        }
+        return value & lowMask(count);
     }
 
     const std::vector<std::uint64_t>& words() const { return words_; }
@@ -84,6 +99,21 @@ class SvfBits {
     }
 
   private:
+    static std::uint64_t lowMask(std::size_t count) {
+        return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    }
+    // Writes the low `count` (1..64) bits of `value` from bit `at` on.
+    void putBitsAt(std::size_t at, std::size_t count, std::uint64_t value) {
+        const std::size_t word = at / 64;
+        const std::size_t shift = at % 64;
+        const std::uint64_t mask = lowMask(count);
+        value &= mask;
+        words_[word] = (words_[word] & ~(mask << shift)) | (value << shift);
+        if (shift != 0 && shift + count > 64) {
+            const std::size_t high = 64 - shift;
+            words_[word + 1] = (words_[word + 1] & ~(mask >> high)) | (value >> high);
+        }
+    }
     void trim() {
         if (length_ % 64 != 0 && !words_.empty()) {
             words_.back() &= (std::uint64_t{1} << (length_ % 64)) - 1;

@@ -26,22 +26,31 @@ std::string scanName(const SvfOperation& scan) {
 
 std::string describeMismatch(const SvfOperation& scan, const SvfBits& captured) {
     const std::size_t total = scan.tdi.size();
-    const auto bad = [&](std::size_t bit) {
-        return scan.mask[bit] && scan.expected[bit] != (bit < captured.size() && captured[bit]);
+    SvfBits got(total);
+    got.copyFrom(captured, 0, std::min(total, captured.size()), 0);
+    // The compared bits that differ, 64 at a time from `first`.
+    const auto badAt = [&](std::size_t first, std::size_t count) {
+        return scan.mask.bitsAt(first, count) &
+               (scan.expected.bitsAt(first, count) ^ got.bitsAt(first, count));
+    };
+    const auto firstBadIn = [&](std::size_t first, std::size_t count) {
+        for (std::size_t i = 0; i < count; i += 64) {
+            const std::uint64_t bad = badAt(first + i, std::min<std::size_t>(64, count - i));
+            if (bad != 0) {
+                return first + i + static_cast<std::size_t>(__builtin_ctzll(bad));
+            }
+        }
+        return total;
     };
     // Show the statement's own bits, as the file writes them, when the mismatch is there;
     // the whole scan when a header or trailer bit differs.
+    const std::size_t dataEnd = scan.headerBits + scan.dataBits;
     std::size_t regionFirst = scan.headerBits;
     std::size_t regionCount = scan.dataBits;
-    std::size_t firstBad = total;
-    for (std::size_t bit = 0; bit < total; ++bit) {
-        if (bad(bit)) {
-            firstBad = std::min(firstBad, bit);
-            if (bit < scan.headerBits || bit >= scan.headerBits + scan.dataBits) {
-                regionFirst = 0;
-                regionCount = total;
-            }
-        }
+    const std::size_t firstBad = firstBadIn(0, total);
+    if (firstBad < scan.headerBits || firstBadIn(dataEnd, total - dataEnd) < total) {
+        regionFirst = 0;
+        regionCount = total;
     }
     std::size_t first = regionFirst;
     std::size_t count = regionCount;
@@ -53,8 +62,6 @@ std::string describeMismatch(const SvfOperation& scan, const SvfBits& captured) 
         where = " (bits " + std::to_string(first - regionFirst + count - 1) + ".." +
                 std::to_string(first - regionFirst) + " of " + std::to_string(regionCount) + ")";
     }
-    SvfBits got(total);
-    got.copyFrom(captured, 0, std::min(total, captured.size()), 0);
     return "line " + std::to_string(scan.line) + ": TDO mismatch in " + scanName(scan) +
            ": expected " + scan.expected.hex(first, count) + ", captured " +
            got.hex(first, count) + ", mask " + scan.mask.hex(first, count) + where;
@@ -116,6 +123,11 @@ bool SvfPinPlayer::scan(const SvfOperation& op) {
     }
     bool mismatch = false;
     for (std::size_t i = 0; i < total; ++i) {
+        if (halted()) {
+            // Stopped, or the adapter is gone: a scan of a whole bitstream is hours of
+            // frames, so it ends here rather than at its last bit.
+            return true;
+        }
         if (i + 1 == total) {
             pins_.setTMS(1);
         }
@@ -164,7 +176,7 @@ bool SvfPinPlayer::play(const SvfOperation& op) {
                 walk(op.runState);
             }
             // Long waits go in pieces so a stop request is seen within one of them.
-            for (std::uint64_t left = waitClocks(op); left > 0 && !stopRequested(stop_);) {
+            for (std::uint64_t left = waitClocks(op); left > 0 && !halted();) {
                 const std::uint64_t piece = std::min(left, kWaitPieceClocks);
                 pins_.pulseTCK(static_cast<std::int64_t>(piece));
                 left -= piece;

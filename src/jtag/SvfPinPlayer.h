@@ -26,7 +26,7 @@ std::string scanName(const SvfOperation& scan);
 // the chain the same scans.
 class SvfPinPlayer {
   public:
-    // `stop` (may be null) also ends a long wait early.
+    // `stop` (may be null) also ends a long wait or scan early.
     SvfPinPlayer(XsvfPins& pins, LogSink* log, const StopFlag* stop = nullptr)
         : pins_(pins), log_(log), stop_(stop) {}
 
@@ -37,6 +37,8 @@ class SvfPinPlayer {
 
     const std::string& failure() const { return failure_; }
     TapState state() const { return state_; }
+    // The job was stopped or the pins cannot go on: the operation at hand was cut short.
+    bool halted() const { return stopRequested(stop_) || pins_.halted(); }
 
   private:
     void clockTms(bool tms);

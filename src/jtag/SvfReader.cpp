@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace fennick::jtag {
 
@@ -246,9 +247,9 @@ bool SvfReader::readStatement() {
                 }
                 if (hexValue(c) >= 0) {
                     takeHexRun(token.text, token.digits);
-                    if (token.text.size() > kMaxScanBits / 4 + 1) {
+                    if (token.text.size() > maxScanBits_ / 4 + 1) {
                         return fail(openLine, "a hex string is longer than the " +
-                                                  std::to_string(kMaxScanBits) +
+                                                  std::to_string(maxScanBits_) +
                                                   " bits a scan may have");
                     }
                     continue;
@@ -308,9 +309,9 @@ bool SvfReader::parseLength(std::size_t index, std::size_t& length) {
     std::uint64_t value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range ||
-        (ec == std::errc() && ptr == text.data() + text.size() && value > kMaxScanBits)) {
+        (ec == std::errc() && ptr == text.data() + text.size() && value > maxScanBits_)) {
         return fail(tokens_[index].line, command + " " + text + " is longer than the " +
-                                             std::to_string(kMaxScanBits) +
+                                             std::to_string(maxScanBits_) +
                                              " bits a scan may have");
     }
     if (ec != std::errc() || ptr != text.data() + text.size()) {
@@ -338,28 +339,32 @@ bool SvfReader::parseStateWord(std::size_t index, TapState& state, bool stableOn
     return true;
 }
 
-bool SvfReader::parseHex(const Token& token, std::size_t length, SvfBits& bits, const char* what,
+bool SvfReader::parseHex(const Token& token, std::size_t length, SvfBits* bits, const char* what,
                          const std::string& command) {
-    bits.assign(length, false);
-    std::vector<std::uint64_t>& words = bits.words();
     const std::string& digits = token.text;
     const std::size_t count = digits.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint64_t nibble = kTables.hex[static_cast<unsigned char>(digits[count - 1 - k])];
+    const auto nibbleAt = [&](std::size_t k) {
+        return std::uint64_t{kTables.hex[static_cast<unsigned char>(digits[count - 1 - k])]};
+    };
+    // Bits past the length must be zero; only the digits from bit length / 4 * 4 on reach
+    // past it.
+    for (std::size_t k = length / 4; k < count; ++k) {
         const std::size_t bit = k * 4;
-        if (bit + 4 > length) {
-            // Bits past the length must be zero.
-            const std::size_t usable = bit >= length ? 0 : length - bit;
-            if ((nibble >> usable) != 0) {
-                return fail(token.line, std::string(what) + " of " + command + " " +
-                                            std::to_string(length) + " has bits set beyond its " +
-                                            std::to_string(length) + " bits");
-            }
-            if (usable == 0) {
-                continue;
-            }
+        const std::size_t usable = bit >= length ? 0 : length - bit;
+        if ((nibbleAt(k) >> usable) != 0) {
+            return fail(token.line, std::string(what) + " of " + command + " " +
+                                        std::to_string(length) + " has bits set beyond its " +
+                                        std::to_string(length) + " bits");
         }
-        words[bit / 64] |= nibble << (bit % 64);
+    }
+    if (bits == nullptr) {
+        return true;
+    }
+    bits->assign(length, false);
+    std::vector<std::uint64_t>& words = bits->words();
+    for (std::size_t k = 0; k < count && k * 4 < length; ++k) {
+        const std::size_t bit = k * 4;
+        words[bit / 64] |= nibbleAt(k) << (bit % 64);
     }
     return true;
 }
@@ -401,22 +406,27 @@ bool SvfReader::parseScan(const std::string& command, ScanParams& params, bool i
         }
         params.defined = true;
         params.length = length;
-        params.tdi.assign(length, false);
-        params.mask.assign(length, true);
-        params.smask.assign(length, true);
+        if (given[0] == nullptr) {
+            params.tdi.assign(length, false);  // length 0
+        }
+        if (given[2] == nullptr) {
+            params.mask.assign(length, true);
+        }
     }
-    if (given[0] != nullptr && !parseHex(*given[0], length, params.tdi, "TDI", command)) {
+    if (given[0] != nullptr && !parseHex(*given[0], length, &params.tdi, "TDI", command)) {
         return false;
     }
-    if (given[2] != nullptr && !parseHex(*given[2], length, params.mask, "MASK", command)) {
+    if (given[2] != nullptr && !parseHex(*given[2], length, &params.mask, "MASK", command)) {
         return false;
     }
-    if (given[3] != nullptr && !parseHex(*given[3], length, params.smask, "SMASK", command)) {
+    // SMASK only says which TDI bits matter; every bit is shifted as given, so it is checked
+    // and not kept.
+    if (given[3] != nullptr && !parseHex(*given[3], length, nullptr, "SMASK", command)) {
         return false;
     }
     params.tdoGiven = given[1] != nullptr;
     if (params.tdoGiven) {
-        if (!parseHex(*given[1], length, params.tdo, "TDO", command)) {
+        if (!parseHex(*given[1], length, &params.tdo, "TDO", command)) {
             return false;
         }
     } else if (!isPart) {
@@ -425,7 +435,7 @@ bool SvfReader::parseScan(const std::string& command, ScanParams& params, bool i
     return true;
 }
 
-void SvfReader::foldScan(bool ir, const ScanParams& data, SvfOperation& op) const {
+void SvfReader::foldScan(bool ir, ScanParams& data, SvfOperation& op) const {
     const ScanParams& header = ir ? hir_ : hdr_;
     const ScanParams& trailer = ir ? tir_ : tdr_;
     const std::size_t h = header.defined ? header.length : 0;
@@ -441,7 +451,7 @@ void SvfReader::foldScan(bool ir, const ScanParams& data, SvfOperation& op) cons
         // The usual case: copy whole words.
         op.tdi = data.tdi;
         if (data.tdoGiven) {
-            op.expected = data.tdo;
+            op.expected = std::move(data.tdo);  // a scan's own TDO is not sticky
             op.mask = data.mask;
         } else {
             op.expected.assign(d, false);
@@ -617,10 +627,10 @@ bool SvfReader::next(SvfOperation& op) {
                                      : (hdr_.defined ? hdr_.length : 0);
             const std::size_t t = ir ? (tir_.defined ? tir_.length : 0)
                                      : (tdr_.defined ? tdr_.length : 0);
-            if (h + params.length + t > kMaxScanBits) {
+            if (h + params.length + t > maxScanBits_) {
                 return fail(statementLine_, command + " with its header and trailer is longer "
                                                       "than the " +
-                                                std::to_string(kMaxScanBits) +
+                                                std::to_string(maxScanBits_) +
                                                 " bits a scan may have");
             }
             foldScan(ir, params, op);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +84,10 @@ class SvfReader {
     // ENDIR, ENDDR, HIR, HDR, TIR, TDR and TRST OFF/Z/ABSENT produce no operation.
     bool next(SvfOperation& op);
 
+    // Lowers the longest scan accepted below kMaxScanBits (a test harness that must bound
+    // the work of each input); before the first next().
+    void limitScanBits(std::size_t bits) { maxScanBits_ = std::min(bits, kMaxScanBits); }
+
     const std::string& error() const { return error_; }
     bool failed() const { return !error_.empty(); }
     // Bytes of the file consumed so far.
@@ -104,7 +109,6 @@ class SvfReader {
         std::size_t length = 0;
         SvfBits tdi;
         SvfBits mask;
-        SvfBits smask;
         SvfBits tdo;  // HIR/HDR/TIR/TDR only: applies to every following scan
         bool tdoGiven = false;
     };
@@ -134,14 +138,16 @@ class SvfReader {
     bool fail(std::uint64_t line, const std::string& text);
 
     bool parseScan(const std::string& command, ScanParams& params, bool isPart);
-    bool parseHex(const Token& token, std::size_t length, SvfBits& bits, const char* what,
+    // Checks a hex string against `length` and, unless `bits` is null, sets `bits` to it.
+    bool parseHex(const Token& token, std::size_t length, SvfBits* bits, const char* what,
                   const std::string& command);
     bool parseStateWord(std::size_t index, TapState& state, bool stableOnly);
     bool parseNumber(std::size_t index, double& value);
     bool parseLength(std::size_t index, std::size_t& length);
     bool doState(SvfOperation& op);
     bool doRuntest(SvfOperation& op);
-    void foldScan(bool ir, const ScanParams& data, SvfOperation& op) const;
+    // `data` is SIR's or SDR's: its TDO moves into the operation.
+    void foldScan(bool ir, ScanParams& data, SvfOperation& op) const;
 
     // Input.
     std::FILE* file_ = nullptr;
@@ -160,6 +166,7 @@ class SvfReader {
     std::size_t tokenCount_ = 0;
     std::uint64_t statementLine_ = 0;
 
+    std::size_t maxScanBits_ = kMaxScanBits;
     std::string error_;
     std::vector<std::string> comments_;
     bool commentsDone_ = false;

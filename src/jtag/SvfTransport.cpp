@@ -93,10 +93,8 @@ void showSummary(LogSink* log, const SvfFileSummary& summary) {
                    true);
 }
 
-int playLong(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink* log,
+int playLong(BitBangLink& link, std::FILE* file, std::uint64_t fileSize, LogSink* log,
              const StopFlag* stop, std::string& message) {
-    BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.sendStartCode();
     XsvfLinkPins pins(link);
     SvfPinPlayer player(pins, log, stop);
     SvfReader reader(file);
@@ -104,7 +102,7 @@ int playLong(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink*
     int result = svf::kSuccess;
     SvfOperation op;
     std::uint64_t count = 0;
-    while (!stopRequested(stop) && reader.next(op)) {
+    while (!player.halted() && reader.next(op)) {
         if (!player.play(op)) {
             message = player.failure();
             result = svf::kTdoMismatch;
@@ -119,19 +117,14 @@ int playLong(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink*
         message = reader.error();
         result = svf::kFileError;
     }
-    if (result == svf::kSuccess && !stopRequested(stop) && log != nullptr && fileSize != 0) {
+    if (result == svf::kSuccess && !player.halted() && log != nullptr && fileSize != 0) {
         log->showProgress(xsvfGaugePosition(fileSize, fileSize), 0);
-    }
-    if (!stopRequested(stop)) {
-        link.sendEndCode();
     }
     return result;
 }
 
 int playShort(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink* log,
               const StopFlag* stop, std::string& message) {
-    BitBangLink link(port, log, BitBangVariant::xsvf());
-    link.sendStartCode();
     XsvfStream stream(file);
     int result = svf::kStreamAborted;
     if (port != nullptr) {
@@ -147,9 +140,6 @@ int playShort(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink
     if (!stream.error().empty()) {
         message = stream.error();
         result = svf::kFileError;
-    }
-    if (!stopRequested(stop)) {
-        link.sendEndCode();
     }
     return result;
 }
@@ -188,7 +178,8 @@ bool checkSvfFile(std::FILE* file, bool forXsvf, SvfFileSummary& summary, std::s
 }
 
 int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-              const StopFlag* stop, std::string& message, SvfFileSummary* summaryOut) {
+              const StopFlag* stop, std::string& message, SvfFileSummary* summaryOut,
+              LinkFailure* failure) {
     FilePtr file = openForReading(fileName);
     if (!file) {
         message = "the SVF file could not be opened";
@@ -219,8 +210,20 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
                       true);
     }
     std::rewind(file.get());
-    const int result = longMode ? playLong(port, file.get(), fileSize, log, stop, message)
-                                : playShort(port, file.get(), fileSize, log, stop, message);
+    BitBangLink link(port, log, BitBangVariant::xsvf());
+    link.setStopFlag(stop);
+    link.sendStartCode();
+    int result = longMode ? playLong(link, file.get(), fileSize, log, stop, message)
+                          : playShort(port, file.get(), fileSize, log, stop, message);
+    if (!stopRequested(stop)) {
+        link.sendEndCode();
+    }
+    if (link.failed() && result == svf::kSuccess) {
+        result = svf::kLinkFailed;  // what the chain got is not what the file holds
+    }
+    if (failure != nullptr) {
+        *failure = link.failure();
+    }
     if (result != svf::kSuccess && log != nullptr && !message.empty()) {
         log->writeLog(message, true);
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/BitBangLink.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -18,6 +19,7 @@ inline constexpr int kFileNotOpened = 1;
 inline constexpr int kTdoMismatch = 2;  // LONG mode; SHORT mode gets the adapter's 2
 inline constexpr int kFileError = 7;    // malformed, or asks for what cannot be played
 inline constexpr int kStreamAborted = -3;
+inline constexpr int kLinkFailed = -4;  // the adapter went away or stopped answering
 }  // namespace svf
 
 // What a look through a whole SVF file found, before anything is played.
@@ -40,9 +42,11 @@ bool checkSvfFile(std::FILE* file, bool forXsvf, SvfFileSummary& summary, std::s
 //
 // Result: 0 success (or stopped, LONG); 1 the file cannot be opened; 7 the file is refused;
 // LONG: 2 a compare failed; SHORT: the adapter's status (0 = played to the end, 2 = TDO
-// mismatch, ...) or -3 the stream ended early.
+// mismatch, ...) or -3 the stream ended early; -4 the link failed (the adapter went away or
+// stopped answering: LONG's play ends there), which `failure` (may be null) says.
 int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-              const StopFlag* stop, std::string& message, SvfFileSummary* summary = nullptr);
+              const StopFlag* stop, std::string& message, SvfFileSummary* summary = nullptr,
+              LinkFailure* failure = nullptr);
 
 // Writes the XSVF that SHORT mode streams for `svfPath` to `xsvfPath`. False with `message`
 // when the SVF is refused or a file cannot be opened or written. `summary` (may be null)

@@ -200,8 +200,7 @@ bool SvfXsvfWriter::longDrScan(const SvfOperation& op) {
     for (std::size_t first = 0; first < total; first += kPieceBits) {
         const std::size_t count = std::min(kPieceBits, total - first);
         if (op.compare) {
-            const SvfBits piece = op.mask.slice(first, count);
-            if (piece.any() && !piece.all()) {
+            if (op.mask.anyIn(first, count) && !op.mask.allIn(first, count)) {
                 return fail(op, scanName(op) + " compares TDO under a partial mask and is "
                                                "longer than the " +
                                     std::to_string(kMaxShiftBits) +
@@ -212,6 +211,9 @@ bool SvfXsvfWriter::longDrScan(const SvfOperation& op) {
     if (state_ == TapState::DrPause) {
         xstate(TapState::DrSelect);
     }
+    // Each piece: its command, perhaps an XSDRSIZE, TDI and perhaps the expected TDO.
+    const std::size_t pieces = (total + kPieceBits - 1) / kPieceBits;
+    out_.reserve(out_.size() + pieces * 8 + byteLength(total) * (op.compare ? 2 : 1));
     for (std::size_t first = 0; first < total; first += kPieceBits) {
         const std::size_t count = std::min(kPieceBits, total - first);
         const bool last = first + count == total;

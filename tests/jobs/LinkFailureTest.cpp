@@ -1,4 +1,4 @@
-// The bit-bang methods (XSVF long buffer, JTAG configuration, VME) against an adapter that
+// The bit-bang methods (XSVF and SVF long buffer, JTAG configuration, VME) against an adapter that
 // vanishes mid-job or never answers: the first frame that fails ends the job, nothing is
 // written after it, what went before is exactly what a healthy run sends, and the job
 // fails with the adapter named as the reason - never a success.
@@ -72,6 +72,7 @@ const std::vector<Method>& bitBangMethods() {
         {"XSVF long buffer", MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kLongBuffer},
         {"JTAG configuration", MethodId::JtagConfiguration, example("altera_jtag.cdf"), 0},
         {"VME", MethodId::Vme, example("lattice_jtag.vme"), 0},
+        {"SVF long buffer", MethodId::Svf, example("jtag_example.svf"), job::kLongBuffer},
     };
     return methods;
 }
@@ -129,6 +130,7 @@ TEST(LinkFailure, AVanishingAdapterEndsTheJobAtTheFirstRefusedFrame) {
 TEST(LinkFailure, ASilentAdapterEndsTheJobAfterItsFirstFrame) {
     const std::string frameTimeout[] = {"ERROR: read command timeout.\n",
                                         "ERROR: send command timeout.\n",
+                                        "ERROR: read command timeout.\n",
                                         "ERROR: read command timeout.\n"};
     int index = 0;
     for (const Method& m : bitBangMethods()) {

@@ -188,6 +188,12 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
         {"VME retry block", MethodId::Vme, vmeRetries, ".vme", 0, -1, 0.0},
         {"XSVF wait", MethodId::Xsvf, xsvfWait, ".xsvf", job::kLongBuffer, -1, 0.0},
         {"XSVF retries", MethodId::Xsvf, xsvfRetries, ".xsvf", job::kLongBuffer, -1, 0.0},
+        // SVF played here: a wait of an hour, and one scan of a bitstream's length (64 Mbit,
+        // hours of frames).
+        {"SVF wait", MethodId::Svf, text("RUNTEST 3600 SEC;\n"), ".svf", job::kLongBuffer, -1,
+         0.0},
+        {"SVF long scan", MethodId::Svf, text("SDR 67108864 TDI (0);\n"), ".svf",
+         job::kLongBuffer, -1, 0.0},
         // The bulk erase of an EPCS128 stretched to five minutes: the job waits for the
         // adapter's final reply.
         {"bulk wait", MethodId::Epcs, {}, "", 'L', 104, 100.0},

@@ -86,6 +86,10 @@ TEST(SvfReader, HexStringsOfAnyDigitCountAndExcessBits) {
         {"SDR 8 TDI (a5);", "A5", ""},
         {"SDR 5 TDI (3F);", nullptr, "line 1: TDI of SDR 5 has bits set beyond its 5 bits"},
         {"SDR 8 TDI (100);", nullptr, "line 1: TDI of SDR 8 has bits set beyond its 8 bits"},
+        {"SDR 9 TDI (1FF) SMASK (1FF);", "1FF", ""},
+        {"SDR 9 TDI (0) SMASK (3FF);", nullptr, "line 1: SMASK of SDR 9 has bits set beyond its 9 bits"},
+        {"SDR 2 TDI (0) MASK (4);", nullptr, "line 1: MASK of SDR 2 has bits set beyond its 2 bits"},
+        {"SDR 3 TDI (0) TDO (0F);", nullptr, "line 1: TDO of SDR 3 has bits set beyond its 3 bits"},
         {"\nSDR 8 TDI (0G);", nullptr, "line 2: 'G' inside a hex string"},
         {"SDR 8 TDI (00;", nullptr, "line 1: ';' inside a hex string"},
         {"SDR 8 TDI (00", nullptr, "line 1: a hex string is not closed (')' is missing)"},
@@ -307,6 +311,28 @@ TEST(SvfReader, ErrorsNameTheLine) {
     for (const Case& c : cases) {
         EXPECT_EQ(readAll(c.text).error, c.error) << c.text;
     }
+}
+
+TEST(SvfReader, ALoweredScanLimitRefusesLongerScansNamingTheLimit) {
+    const auto errorWithLimit = [](const std::string& text, std::size_t limit) {
+        SvfReader reader(text.data(), text.size());
+        reader.limitScanBits(limit);
+        SvfOperation op;
+        while (reader.next(op)) {
+        }
+        return reader.error();
+    };
+    EXPECT_EQ(errorWithLimit("SDR 1000 TDI (0);", 1000), "");
+    EXPECT_EQ(errorWithLimit("SDR 1001 TDI (0);", 1000),
+              "line 1: SDR 1001 is longer than the 1000 bits a scan may have");
+    EXPECT_EQ(errorWithLimit("HDR 600 TDI (0);\nSDR 401 TDI (0);", 1000),
+              "line 2: SDR with its header and trailer is longer than the 1000 bits a scan may "
+              "have");
+    EXPECT_EQ(errorWithLimit("SDR 8 TDI (" + std::string(300, '1') + ");", 1000),
+              "line 1: a hex string is longer than the 1000 bits a scan may have");
+    // It can only be lowered.
+    EXPECT_EQ(errorWithLimit("SDR 300000000 TDI (0);", std::size_t{1} << 40),
+              "line 1: SDR 300000000 is longer than the 268435456 bits a scan may have");
 }
 
 TEST(SvfReader, AStatementThatNeverEndsIsRefusedBeforeItFillsMemory) {
