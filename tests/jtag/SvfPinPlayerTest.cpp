@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "SvfChainRun.h"
@@ -171,6 +172,43 @@ TEST(SvfXsvfWriter, CutsLongDrScansIntoPiecesAndRefusesPartialMasksThere) {
     EXPECT_EQ(error,
               "line 1: SDR 60000 compares TDO under a partial mask and is longer than the 56000 "
               "bits an XSVF shift may have");
+}
+
+TEST(SvfXsvfWriter, AScanOfABitstreamsLengthFromAFewBytesIsReadAndCutIntoPieces) {
+    // Kept from fuzzing: a few bytes asking for a 100-megabit scan with header and trailer
+    // bits took seconds when the bits were copied one at a time. Here the header and trailer
+    // put the data one bit off the words, and the pieces end at an odd place.
+    const std::size_t dataBits = 100000281;
+    const std::string svf = "HDR 1 TDI (1);\nTDR 2 TDI (3);\nSDR " + std::to_string(dataBits) +
+                            " TDI (5);\n";
+    SvfReader reader(svf.data(), svf.size());
+    SvfOperation op;
+    ASSERT_TRUE(reader.next(op)) << reader.error();
+    const std::size_t total = dataBits + 3;
+    ASSERT_EQ(op.tdi.size(), total);
+    // Header 1, the data's 101, zeros, trailer 11.
+    EXPECT_EQ(op.tdi.hex(0, 4), "B");
+    EXPECT_FALSE(op.tdi.anyIn(4, total - 6));
+    EXPECT_TRUE(op.tdi.allIn(total - 2, 2));
+
+    std::vector<std::uint8_t> xsvf;
+    SvfXsvfWriter writer(xsvf);
+    const std::size_t preamble = xsvf.size();
+    ASSERT_TRUE(writer.add(op)) << writer.error();
+    // XSDRSIZE 32768, XSDRB and 4096 bytes, XSDRC ..., then XSDRSIZE of the last piece
+    // (25,116 bits) and XSDRE with its 3,140 bytes, most significant first.
+    const std::size_t pieces = 3052;
+    const std::size_t lastBytes = 3140;
+    ASSERT_EQ(xsvf.size() - preamble, 5 + (pieces - 1) * 4097 + 5 + 1 + lastBytes);
+    const std::uint8_t* first = xsvf.data() + preamble + 5;
+    EXPECT_EQ(first[0], 12);  // XSDRB
+    EXPECT_EQ(first[4096], 0x0B);  // its lowest byte
+    EXPECT_EQ(first[4097], 13);  // XSDRC
+    const std::uint8_t* last = xsvf.data() + xsvf.size() - lastBytes - 1;
+    EXPECT_EQ(last[-5], 8);  // XSDRSIZE
+    EXPECT_EQ(last[0], 14);  // XSDRE
+    EXPECT_EQ(last[1], 0x0C);  // the trailer, bits 25115..25114
+    EXPECT_EQ(std::count(last + 2, last + 1 + lastBytes, 0), static_cast<long>(lastBytes - 1));
 }
 
 TEST(SvfXsvfWriter, WritesTheCommandsOfAScan) {
