@@ -1,7 +1,7 @@
-// The bit-bang methods (XSVF and SVF long buffer, JTAG configuration, VME) against an adapter that
-// vanishes mid-job or never answers: the first frame that fails ends the job, nothing is
-// written after it, what went before is exactly what a healthy run sends, and the job
-// fails with the adapter named as the reason - never a success.
+// The bit-bang methods (XSVF and SVF long buffer, JTAG configuration, VME) against an
+// adapter that vanishes mid-job or never answers: the first frame that fails ends the job,
+// nothing is written after it, what went before is exactly what a healthy run sends, and
+// the job fails with the adapter named as the reason - never a success.
 
 #include <gtest/gtest.h>
 
