@@ -142,7 +142,7 @@ void MyThread::checkPort() {
     window_->portChecked(name, good);
 }
 
-void MyThread::download() {
+DownloadRequest MyThread::jobRequest() const {
     DownloadRequest request;
     request.portName = request_.portName;
     request.vendorText = request_.vendorText;
@@ -151,19 +151,18 @@ void MyThread::download() {
     request.fileName = request_.argument;
     request.mode = request_.mode;
     request.romType = request_.romType;
+    return request;
+}
+
+void MyThread::download() {
+    const DownloadRequest request = jobRequest();
     result_ =
         gangRequested() ? runGang(false) : job_.download(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished(result_, request.method, false);
 }
 
 void MyThread::erase() {
-    EraseRequest request;
-    request.portName = request_.portName;
-    request.vendorText = request_.vendorText;
-    request.methodText = request_.methodText;
-    request.method = request_.method;
-    request.mode = request_.mode;
-    request.romType = request_.romType;
+    const EraseRequest request = eraseRequestOf(jobRequest());
     result_ = gangRequested() ? runGang(true) : job_.erase(request, PortErrorPolicy::ContinueJob);
     window_->jobFinished(result_, request.method, true);
 }
@@ -185,22 +184,11 @@ JobResult MyThread::runGang(bool erase) {
         [&](std::size_t port, const GangPortResult&) { showSlowest(port, kProgressRange); });
 
     GangReport report;
+    // Each adapter's own port goes in as the gang runs.
+    const DownloadRequest request = jobRequest();
     if (erase) {
-        EraseRequest request;
-        request.vendorText = request_.vendorText;
-        request.methodText = request_.methodText;
-        request.method = request_.method;
-        request.mode = request_.mode;
-        request.romType = request_.romType;
-        report = gang.erase(request);
+        report = gang.erase(eraseRequestOf(request));
     } else {
-        DownloadRequest request;
-        request.vendorText = request_.vendorText;
-        request.methodText = request_.methodText;
-        request.method = request_.method;
-        request.fileName = request_.argument;
-        request.mode = request_.mode;
-        request.romType = request_.romType;
         report = gang.download(request);
     }
     // The table is written as it is, without stamps, so its columns line up.

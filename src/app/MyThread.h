@@ -87,6 +87,8 @@ class MyThread : public wxThread {
     bool gangRequested() const { return request_.gangPorts.size() > 1; }
     // The download or erase of the request on every gang port at once.
     JobResult runGang(bool erase);
+    // The download the window asked for (an erase is the same without its file).
+    DownloadRequest jobRequest() const;
 
     WorkerWindow* window_;
     AdapterPort port_;

@@ -64,22 +64,12 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     });
 
     GangReport report;
+    // Each adapter's own port goes in as the gang runs.
+    const DownloadRequest download =
+        requestForMethod(*row, "", request.file, request.mode, request.romType);
     if (request.action == CliRequest::Action::Erase) {
-        EraseRequest erase;
-        erase.vendorText = row->vendorTitle;
-        erase.methodText = row->methodTitle;
-        erase.method = request.method;
-        erase.mode = request.mode;
-        erase.romType = request.romType;
-        report = gang.erase(erase);
+        report = gang.erase(eraseRequestOf(download));
     } else {
-        DownloadRequest download;
-        download.vendorText = row->vendorTitle;
-        download.methodText = row->methodTitle;
-        download.method = request.method;
-        download.fileName = request.file;
-        download.mode = request.mode;
-        download.romType = request.romType;
         report = gang.download(download);
     }
     std::fflush(stdout);

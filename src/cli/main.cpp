@@ -139,24 +139,11 @@ int runJob(CliRequest request) {
     }
     fennick::DownloadJob job(port, sink, &gStop);
     fennick::JobResult result;
+    const fennick::DownloadRequest download = fennick::requestForMethod(
+        *row, request.port, request.file, request.mode, request.romType);
     if (request.action == CliRequest::Action::Erase) {
-        fennick::EraseRequest erase;
-        erase.portName = request.port;
-        erase.vendorText = row->vendorTitle;
-        erase.methodText = row->methodTitle;
-        erase.method = request.method;
-        erase.mode = request.mode;
-        erase.romType = request.romType;
-        result = job.erase(erase, fennick::PortErrorPolicy::EndRun);
+        result = job.erase(fennick::eraseRequestOf(download), fennick::PortErrorPolicy::EndRun);
     } else {
-        fennick::DownloadRequest download;
-        download.portName = request.port;
-        download.vendorText = row->vendorTitle;
-        download.methodText = row->methodTitle;
-        download.method = request.method;
-        download.fileName = request.file;
-        download.mode = request.mode;
-        download.romType = request.romType;
         result = job.download(download, fennick::PortErrorPolicy::EndRun);
     }
     std::fflush(stdout);

@@ -29,6 +29,30 @@ JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
 
 // Only a regular file counts: a directory or a FIFO would leave the engine reading
 // nothing or waiting forever.
+DownloadRequest requestForMethod(const MethodRow& row, const std::string& portName,
+                                 const std::string& fileName, int mode, int romType) {
+    DownloadRequest request;
+    request.portName = portName;
+    request.vendorText = row.vendorTitle;
+    request.methodText = row.methodTitle;
+    request.method = row.id;
+    request.fileName = fileName;
+    request.mode = mode;
+    request.romType = romType;
+    return request;
+}
+
+EraseRequest eraseRequestOf(const DownloadRequest& download) {
+    EraseRequest erase;
+    erase.portName = download.portName;
+    erase.vendorText = download.vendorText;
+    erase.methodText = download.methodText;
+    erase.method = download.method;
+    erase.mode = download.mode;
+    erase.romType = download.romType;
+    return erase;
+}
+
 bool checkProgrammingFile(const std::string& name, LogSink& log) {
     std::error_code ec;
     const std::filesystem::path path(name);

@@ -32,6 +32,12 @@ struct EraseRequest {
     int romType = 0;
 };
 
+// A request for the method of `row`, with its page titles, as the command line makes it.
+DownloadRequest requestForMethod(const MethodRow& row, const std::string& portName,
+                                 const std::string& fileName, int mode, int romType);
+// The erase of the method, port and options a download request names.
+EraseRequest eraseRequestOf(const DownloadRequest& download);
+
 // What to do when the port does not open. The window carries on (the engine then meets
 // the closed port and reports it in its own words); the command line ends the run.
 enum class PortErrorPolicy { ContinueJob, EndRun };

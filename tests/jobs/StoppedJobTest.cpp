@@ -87,15 +87,8 @@ class StoppedJob : public ::testing::Test {
         DownloadJob job(port, sink);
         current = &job;
         port.stopAfterWrites(stopAfterWrites);
-        const MethodRow& row = *findMethod(c.method);
-        DownloadRequest request;
-        request.portName = kSimulatedPortName;
-        request.vendorText = row.vendorTitle;
-        request.methodText = row.methodTitle;
-        request.method = c.method;
-        request.fileName = c.file;
-        request.mode = c.mode;
-        request.romType = c.romType;
+        const DownloadRequest request = requestForMethod(*findMethod(c.method), kSimulatedPortName,
+                                                         c.file, c.mode, c.romType);
         const JobResult result = job.download(request, PortErrorPolicy::EndRun);
         if (writes != nullptr) {
             *writes = port.writes();
@@ -223,27 +216,10 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
                               .count();
             job.requestStop();
         });
-        JobResult result;
-        if (file) {
-            DownloadRequest request;
-            request.portName = kSimulatedPortName;
-            request.vendorText = row.vendorTitle;
-            request.methodText = row.methodTitle;
-            request.method = c.method;
-            request.fileName = file->path();
-            request.mode = c.mode;
-            request.romType = c.romType;
-            result = job.download(request, PortErrorPolicy::EndRun);
-        } else {
-            EraseRequest request;
-            request.portName = kSimulatedPortName;
-            request.vendorText = row.vendorTitle;
-            request.methodText = row.methodTitle;
-            request.method = c.method;
-            request.mode = c.mode;
-            request.romType = c.romType;
-            result = job.erase(request, PortErrorPolicy::EndRun);
-        }
+        const DownloadRequest request = requestForMethod(
+            row, kSimulatedPortName, file ? file->path() : "", c.mode, c.romType);
+        const JobResult result = file ? job.download(request, PortErrorPolicy::EndRun)
+                                      : job.erase(eraseRequestOf(request), PortErrorPolicy::EndRun);
         const long long endedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
         stopper.join();
@@ -280,15 +256,8 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
         DownloadJob job(port, sink);
         current = &job;
         port.stopAfterWrites(stopAfterWrites);
-        DownloadRequest request;
-        request.portName = server->slavePath();
-        request.vendorText = row.vendorTitle;
-        request.methodText = row.methodTitle;
-        request.method = MethodId::SpiFlash;
-        request.fileName = spi.path();
-        request.mode = 'I';
-        request.romType = 0;
-        return job.download(request, PortErrorPolicy::EndRun);
+        return job.download(requestForMethod(row, server->slavePath(), spi.path(), 'I', 0),
+                            PortErrorPolicy::EndRun);
     };
     // Stopped right after a data frame went out: its acknowledgement is never read.
     EXPECT_EQ(runJob(3).outcome, JobResult::Outcome::Stopped);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "jtag/SvfTransport.h"
 #include "log/RecordingSink.h"
 #include "sim/SimDirectPort.h"
+#include "support/RealFiles.h"
 #include "xilinx/XsvfTransport.h"
 
 namespace fennick::jtag::test {
@@ -43,18 +42,7 @@ constexpr KnownFile kKnown[] = {
 };
 
 std::vector<std::string> realFiles() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(svfFolder(), error)) {
-        if (entry.path().extension() == ".svf") {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    if (names.empty()) {
-        names.push_back("");  // one test that reports the skip
-    }
-    return names;
+    return fennick::test::realFileNames(svfFolder(), ".svf");
 }
 
 const KnownFile* knownFile(const std::string& name) {
@@ -152,15 +140,7 @@ TEST_P(SvfRealFile, FailsAtTheIdCheckOnTheWrongPartInBothModes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealData, SvfRealFile, ::testing::ValuesIn(realFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string id = info.param.empty() ? "none" : info.param;
-                             for (char& c : id) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return id;
-                         });
+                         fennick::test::realFileTestName);
 
 }  // namespace
 }  // namespace fennick::jtag::test

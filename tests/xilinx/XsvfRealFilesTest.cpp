@@ -8,6 +8,7 @@
 #include "XsvfTestPins.h"
 #include "jobs/JobCodes.h"
 #include "log/RecordingSink.h"
+#include "support/RealFiles.h"
 #include "support/SimChainResponder.h"
 #include "support/TestPort.h"
 #include "xilinx/XsvfPlayer.h"
@@ -55,20 +56,7 @@ std::vector<KnownFile> knownFiles() {
 }
 
 std::vector<std::string> realFiles() {
-    std::vector<std::string> names;
-    std::error_code error;
-    if (std::filesystem::is_directory(kXsvfDir, error)) {
-        for (const auto& entry : std::filesystem::directory_iterator(kXsvfDir, error)) {
-            if (entry.is_regular_file()) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-    }
-    std::sort(names.begin(), names.end());
-    if (names.empty()) {
-        names.push_back("");  // one test that reports the skip
-    }
-    return names;
+    return fennick::test::realFileNames(kXsvfDir, "");
 }
 
 class XsvfRealFile : public ::testing::TestWithParam<std::string> {};
@@ -137,15 +125,7 @@ TEST_P(XsvfRealFile, PlaysInLongBufferModeAgainstASimulatedDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealData, XsvfRealFile, ::testing::ValuesIn(realFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string id = info.param.empty() ? "none" : info.param;
-                             for (char& c : id) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return id;
-                         });
+                         fennick::test::realFileTestName);
 
 }  // namespace
 }  // namespace fennick::xsvftest
