@@ -46,7 +46,8 @@ void BM_Svf200MBPeakMemory(benchmark::State& state) {
         }
     }
     std::filesystem::remove(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes * 2));  // check + convert
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * bytes * 2));  // check + convert
     state.counters["svf_MB"] = static_cast<double>(bytes) / (1 << 20);
     state.counters["peak_rss_MB_before"] = before;
     state.counters["peak_rss_MB"] = peakMegabytes();

@@ -116,8 +116,7 @@ class BudgetPins : public sim::ChainXsvfPins {
     static constexpr long long kGrace = 20000;
     static constexpr std::int64_t kPulseSlice = 4096;
 
-    BudgetPins(sim::JtagChain& chain, StopFlag& stop)
-        : ChainXsvfPins(chain), stop_(stop) {}
+    BudgetPins(sim::JtagChain& chain, StopFlag& stop) : ChainXsvfPins(chain), stop_(stop) {}
 
     void setTCK(int level) override {
         spend(1);

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* end = data + size;
     const std::uint8_t* nul = std::find(data, end, std::uint8_t{0});
-    const std::string description = fennick::fuzz::writeScratch(
-        "chain.cdf", data, static_cast<std::size_t>(nul - data));
+    const std::string description =
+        fennick::fuzz::writeScratch("chain.cdf", data, static_cast<std::size_t>(nul - data));
     const std::uint8_t* rest = nul == end ? end : nul + 1;
     (void)fennick::fuzz::writeScratch("design.rbf", rest, static_cast<std::size_t>(end - rest));
 

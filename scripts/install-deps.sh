@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libwxgtk3.2-dev
     srecord
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format
     xvfb xauth fonts-noto-cjk
     dpkg-dev desktop-file-utils man-db
 )

@@ -9,6 +9,9 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
+echo "== source formatting (clang-format) =="
+scripts/check-format.sh
+
 run_ctest() {
     local dir=$1
     # The window's tests need a display; give them a virtual one when there is none.

@@ -136,8 +136,8 @@ ProgrammingFileLocator::Result ProgrammingFileLocator::locate(const std::string&
         return result;
     }
     if (!endsWithRbf(name)) {
-        result.refusal = "the description names \"" + name +
-                         "\", which is not a raw configuration file (.rbf)";
+        result.refusal =
+            "the description names \"" + name + "\", which is not a raw configuration file (.rbf)";
         return result;
     }
 

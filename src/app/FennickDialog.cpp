@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -21,7 +22,6 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
-#include <wx/mstream.h>
 #include <wx/textctrl.h>
 
 #include "app/EmbeddedFiles.h"
@@ -309,9 +309,9 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
                                wxBU_EXACTFIT, wxDefaultValidator, layout.selectName);
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-    page.fileInfo = new wxButton(panel, NewControlId(), tr("File Info"), wxDefaultPosition,
-                                 wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
-                                 wxString::Format("ID_FILEINFO%d", method));
+    page.fileInfo =
+        new wxButton(panel, NewControlId(), tr("File Info"), wxDefaultPosition, wxDefaultSize,
+                     wxBU_EXACTFIT, wxDefaultValidator, wxString::Format("ID_FILEINFO%d", method));
     fileRow->Add(page.fileInfo, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     box->Add(fileRow, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
 

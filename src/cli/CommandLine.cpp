@@ -80,22 +80,31 @@ bool takesValue(const std::string& option) {
 
 bool isFlag(const std::string& option) {
     return option == "--erase" || option == "--list-ports" || option == "--help" ||
-           option == "-h" || option == "--version" || option == "--info" ||
-           option == "--quiet" || option == "--verbose";
+           option == "-h" || option == "--version" || option == "--info" || option == "--quiet" ||
+           option == "--verbose";
 }
 
 // The long option a short one stands for, or empty.
 std::string longOption(char letter) {
     switch (letter) {
-        case 'p': return "--port";
-        case 'm': return "--method";
-        case 'r': return "--rom";
-        case 'e': return "--erase";
-        case 'q': return "--quiet";
-        case 'v': return "--verbose";
-        case 'h': return "--help";
-        case 'V': return "--version";
-        default: return {};
+        case 'p':
+            return "--port";
+        case 'm':
+            return "--method";
+        case 'r':
+            return "--rom";
+        case 'e':
+            return "--erase";
+        case 'q':
+            return "--quiet";
+        case 'v':
+            return "--verbose";
+        case 'h':
+            return "--help";
+        case 'V':
+            return "--version";
+        default:
+            return {};
     }
 }
 
@@ -132,7 +141,10 @@ ParseResult fail(std::string message) {
 std::string joinNames(const std::vector<const MethodRow*>& rows) {
     std::string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + std::string(rows[i]->cliName);
+        text += (i == 0                 ? ""
+                 : i + 1 == rows.size() ? " and "
+                                        : ", ") +
+                std::string(rows[i]->cliName);
     }
     return text;
 }
@@ -451,9 +463,10 @@ std::string helpText() {
                     " --rom " + romName(defaultRomType(row.rom)) + " --erase\n";
         }
     }
-    text += "  fennick-cli --port SIM --method vme design.vme\n"
-            "  fennick-cli -p auto design.mcs\n"
-            "  fennick-cli --info design.bit\n";
+    text +=
+        "  fennick-cli --port SIM --method vme design.vme\n"
+        "  fennick-cli -p auto design.mcs\n"
+        "  fennick-cli --info design.bit\n";
     return text;
 }
 

@@ -19,8 +19,9 @@ bool isSvfToXsvf(const std::vector<std::string>& args) {
 
 int runSvfToXsvf(const std::vector<std::string>& args) {
     if (args.size() != 3 || args[1].empty() || args[2].empty()) {
-        std::fprintf(stderr, "fennick-cli: %s takes two files: IN.svf OUT.xsvf\n"
-                             "Usage: fennick-cli --svf-to-xsvf IN.svf OUT.xsvf\n",
+        std::fprintf(stderr,
+                     "fennick-cli: %s takes two files: IN.svf OUT.xsvf\n"
+                     "Usage: fennick-cli --svf-to-xsvf IN.svf OUT.xsvf\n",
                      kOption);
         return kExitUsage;
     }
@@ -34,10 +35,11 @@ int runSvfToXsvf(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(summary.scans),
                 static_cast<unsigned long long>(summary.compares), args[2].c_str());
     if (summary.irCompares != 0) {
-        std::printf("note: line %llu: %llu SIR compares are not in the XSVF (XSVF cannot "
-                    "compare an instruction scan)\n",
-                    static_cast<unsigned long long>(summary.firstIrCompareLine),
-                    static_cast<unsigned long long>(summary.irCompares));
+        std::printf(
+            "note: line %llu: %llu SIR compares are not in the XSVF (XSVF cannot "
+            "compare an instruction scan)\n",
+            static_cast<unsigned long long>(summary.firstIrCompareLine),
+            static_cast<unsigned long long>(summary.irCompares));
     }
     std::fflush(stdout);
     return kExitSuccess;

@@ -17,10 +17,10 @@
 #include "cli/SvfToXsvfCommand.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/FileInfo.h"
-#include "link/RomTypes.h"
 #include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
 #include "jobs/Verdict.h"
+#include "link/RomTypes.h"
 #include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
 #include "platform/StopFlag.h"
@@ -89,8 +89,7 @@ bool resolveAutoPort(std::string& port, fennick::ConsoleSink& sink) {
     if (port != fennick::cli::kAutoPort) {
         return true;
     }
-    const fennick::AutoPortChoice choice =
-        fennick::chooseAutoPort(fennick::listUsbSerialDevices());
+    const fennick::AutoPortChoice choice = fennick::chooseAutoPort(fennick::listUsbSerialDevices());
     if (!choice.chosen) {
         std::fprintf(stderr, "fennick-cli: --port auto: %s\n", choice.message.c_str());
         return false;
@@ -139,8 +138,8 @@ int runJob(CliRequest request) {
     }
     fennick::DownloadJob job(port, sink, &gStop);
     fennick::JobResult result;
-    const fennick::DownloadRequest download = fennick::requestForMethod(
-        *row, request.port, request.file, request.mode, request.romType);
+    const fennick::DownloadRequest download =
+        fennick::requestForMethod(*row, request.port, request.file, request.mode, request.romType);
     if (request.action == CliRequest::Action::Erase) {
         result = job.erase(fennick::eraseRequestOf(download), fennick::PortErrorPolicy::EndRun);
     } else {

@@ -15,10 +15,10 @@
 #include "altera/ChainDescription.h"
 #include "altera/ProgrammingFileLocator.h"
 #include "altera/SRunner.h"
+#include "jtag/SvfTransport.h"
 #include "lattice/VmeCodes.h"
 #include "lattice/VmeCrc.h"
 #include "lattice/ispVME.h"
-#include "jtag/SvfTransport.h"
 #include "link/RomTypes.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
@@ -127,7 +127,8 @@ HexSummary summariseHex(const std::string& fileName) {
     const auto readByte = [&](unsigned& sum) {
         const int high = file.next();
         const int low = file.next();
-        const int value = (IntelHexReader::digitValue(high) * 16 + IntelHexReader::digitValue(low)) & 0xFF;
+        const int value =
+            (IntelHexReader::digitValue(high) * 16 + IntelHexReader::digitValue(low)) & 0xFF;
         sum += static_cast<unsigned>(value);
         return value;
     };
@@ -206,16 +207,16 @@ void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFa
     std::size_t shown = 0;
     for (const auto& [first, end] : summary.ranges) {
         if (shown++ == kRangesShown) {
-            info.text += "  ... " + std::to_string(summary.ranges.size() - kRangesShown) +
-                         " more ranges\n";
+            info.text +=
+                "  ... " + std::to_string(summary.ranges.size() - kRangesShown) + " more ranges\n";
             break;
         }
         info.text += "  " + hex32(first) + "-" + hex32(end - 1) + " (" +
                      std::to_string(end - first) + " bytes)\n";
     }
     if (summary.checksumErrors != 0) {
-        info.text += "Records with a wrong checksum: " + std::to_string(summary.checksumErrors) +
-                     "\n";
+        info.text +=
+            "Records with a wrong checksum: " + std::to_string(summary.checksumErrors) + "\n";
     }
     info.text += "Data length (from address 0): " + std::to_string(read.dataLength) + " bytes\n";
     info.text += romLine(romType, read.dataLength, family);
@@ -298,8 +299,8 @@ void describeChain(FileInfo& info, const std::string& fileName) {
                                               : messages.lines().back());
         return;
     }
-    info.text += "JTAG chain: " + std::to_string(chain.deviceCount()) +
-                 " device" + (chain.deviceCount() == 1 ? "" : "s") + ", TDI first\n";
+    info.text += "JTAG chain: " + std::to_string(chain.deviceCount()) + " device" +
+                 (chain.deviceCount() == 1 ? "" : "s") + ", TDI first\n";
     std::string missing;
     for (int n = 0; n < chain.deviceCount(); ++n) {
         const DeviceRecord& device = chain.chain().devices[static_cast<std::size_t>(n)];
@@ -336,7 +337,7 @@ void describeChain(FileInfo& info, const std::string& fileName) {
 // Assumed cost of one exchange with the adapter (a USB full-speed round trip).
 constexpr double kExchangeSeconds = 0.001;
 constexpr int kCommandsPerFrame = 253;
-constexpr int kCommandsPerBit = 3;       // TDI (or TMS), TCK low, TCK high
+constexpr int kCommandsPerBit = 3;        // TDI (or TMS), TCK low, TCK high
 constexpr int kCommandsPerWaitClock = 2;  // the player waits one TCK per microsecond
 constexpr int kTapMoveClocks = 6;         // a typical walk into and out of a shift state
 constexpr std::size_t kXsvfPiece = 248;   // bytes per piece in the streamed mode
@@ -510,9 +511,9 @@ XsvfSummary summariseXsvf(const std::string& fileName) {
                 s.tapMoves += 2;
                 break;
             default:
-                s.error = format("unsupported XSVF command #%d (%s) at command %llu", code,
-                                 xsvf::commandName(code),
-                                 static_cast<unsigned long long>(s.commands));
+                s.error =
+                    format("unsupported XSVF command #%d (%s) at command %llu", code,
+                           xsvf::commandName(code), static_cast<unsigned long long>(s.commands));
                 return s;
         }
     }
@@ -527,8 +528,9 @@ void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fi
     info.text += "XSVF commands: " + std::to_string(s.commands) + "\n";
     for (int code = 0; code <= xsvf::kLastCommand; ++code) {
         if (s.counts[static_cast<std::size_t>(code)] != 0) {
-            info.text += format("  %-13s %llu\n", xsvf::commandName(code),
-                                static_cast<unsigned long long>(s.counts[static_cast<std::size_t>(code)]));
+            info.text +=
+                format("  %-13s %llu\n", xsvf::commandName(code),
+                       static_cast<unsigned long long>(s.counts[static_cast<std::size_t>(code)]));
         }
     }
     info.text += "IDCODE checks: " + std::to_string(s.idcodeCount) + "\n";
@@ -541,16 +543,15 @@ void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fi
     info.text += "Waits: " + seconds(static_cast<double>(s.waitMicroseconds) / 1e6) + "\n";
     // Played on the host, every pin change is a command in a frame and every compared bit
     // a TDO sample of its own exchange; streamed, the adapter plays the pieces itself.
-    const double commands = static_cast<double>(s.scanBits + s.tapMoves * kTapMoveClocks) *
-                                kCommandsPerBit +
-                            static_cast<double>(s.waitMicroseconds) * kCommandsPerWaitClock;
+    const double commands =
+        static_cast<double>(s.scanBits + s.tapMoves * kTapMoveClocks) * kCommandsPerBit +
+        static_cast<double>(s.waitMicroseconds) * kCommandsPerWaitClock;
     const double longExchanges = commands / kCommandsPerFrame + static_cast<double>(s.capturedBits);
     const double shortExchanges = static_cast<double>((fileSize + kXsvfPiece - 1) / kXsvfPiece);
-    info.text += "Estimated adapter time: SHORT BUFFER " +
-                 seconds(shortExchanges * kExchangeSeconds +
-                         static_cast<double>(s.waitMicroseconds) / 1e6) +
-                 ", LONG BUFFER " + seconds(longExchanges * kExchangeSeconds) +
-                 " (at 1 ms per exchange)\n";
+    info.text +=
+        "Estimated adapter time: SHORT BUFFER " +
+        seconds(shortExchanges * kExchangeSeconds + static_cast<double>(s.waitMicroseconds) / 1e6) +
+        ", LONG BUFFER " + seconds(longExchanges * kExchangeSeconds) + " (at 1 ms per exchange)\n";
     if (!s.error.empty()) {
         refuse(info, s.error);
     }
@@ -571,7 +572,8 @@ void describeVme(FileInfo& info, const std::string& fileName) {
         hasCrc = true;
         const int high = file.next();
         const int low = file.next();
-        expected = static_cast<std::uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
+        expected =
+            static_cast<std::uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
         first = file.next();
     }
     VmeCrc crc;
@@ -588,8 +590,8 @@ void describeVme(FileInfo& info, const std::string& fileName) {
     }
     bool known = false;
     for (const char* candidate : vme::kVersions) {
-        known = known || (have == version.size() &&
-                          std::equal(version.begin(), version.end(), candidate));
+        known = known ||
+                (have == version.size() && std::equal(version.begin(), version.end(), candidate));
     }
     info.text += "Version: " + (versionText.empty() ? std::string("(none)") : versionText) +
                  (known ? "\n" : " (not a known VME version)\n");
@@ -598,8 +600,8 @@ void describeVme(FileInfo& info, const std::string& fileName) {
     } else if (expected == crc.value()) {
         info.text += format("CRC: 0x%04X, valid\n", expected);
     } else {
-        info.text += format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n", expected,
-                            crc.value());
+        info.text +=
+            format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n", expected, crc.value());
     }
     if (fileExtension(fileName) != ".vme") {
         refuse(info, "Error: VME files must end with the extension *.vme");

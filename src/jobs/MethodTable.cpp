@@ -80,7 +80,7 @@ std::string checkEpcsFile(const std::string& fileName, const StopFlag* stop) {
 // faults of the description are the job's to report, in its own words.
 std::string checkChainDescription(const std::string& fileName, const StopFlag*) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                          &std::fclose);
+                                                         &std::fclose);
     if (!file) {
         return {};
     }

@@ -63,8 +63,8 @@ std::string describeMismatch(const SvfOperation& scan, const SvfBits& captured) 
                 std::to_string(first - regionFirst) + " of " + std::to_string(regionCount) + ")";
     }
     return "line " + std::to_string(scan.line) + ": TDO mismatch in " + scanName(scan) +
-           ": expected " + scan.expected.hex(first, count) + ", captured " +
-           got.hex(first, count) + ", mask " + scan.mask.hex(first, count) + where;
+           ": expected " + scan.expected.hex(first, count) + ", captured " + got.hex(first, count) +
+           ", mask " + scan.mask.hex(first, count) + where;
 }
 
 std::vector<bool> scanEntryPath(TapState from, bool ir) {

@@ -1,9 +1,9 @@
 #include "jtag/SvfReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -278,9 +278,9 @@ bool SvfReader::readStatement() {
         }
         if (tokenCount_ == 1 && (token.text == "PIO" || token.text == "PIOMAP")) {
             // Refused before their parameters, which are not hex strings.
-            return fail(statementLine_,
-                        token.text + " (parallel vectors) is not supported: the adapter has "
-                                     "only the JTAG pins");
+            return fail(statementLine_, token.text +
+                                            " (parallel vectors) is not supported: the adapter has "
+                                            "only the JTAG pins");
         }
     }
 }
@@ -315,8 +315,7 @@ bool SvfReader::parseLength(std::size_t index, std::size_t& length) {
                                              " bits a scan may have");
     }
     if (ec != std::errc() || ptr != text.data() + text.size()) {
-        return fail(tokens_[index].line,
-                    command + " needs a length in bits, not '" + text + "'");
+        return fail(tokens_[index].line, command + " needs a length in bits, not '" + text + "'");
     }
     length = static_cast<std::size_t>(value);
     return true;
@@ -558,7 +557,8 @@ bool SvfReader::doRuntest(SvfOperation& op) {
         const std::string& unit = tokens_[i + 1].text;
         if ((unit == "TCK" || unit == "SCK") && !haveClocks && !haveTime) {
             if (value != std::floor(value)) {
-                return fail(token.line, "RUNTEST needs a whole number of clocks, not " + token.text);
+                return fail(token.line,
+                            "RUNTEST needs a whole number of clocks, not " + token.text);
             }
             if (value > static_cast<double>(kMaxWaitClocks)) {
                 return fail(token.line, "RUNTEST " + token.text + " " + unit +
@@ -623,13 +623,14 @@ bool SvfReader::next(SvfOperation& op) {
             if (!parseScan(command, params, false)) {
                 return false;
             }
-            const std::size_t h = ir ? (hir_.defined ? hir_.length : 0)
-                                     : (hdr_.defined ? hdr_.length : 0);
-            const std::size_t t = ir ? (tir_.defined ? tir_.length : 0)
-                                     : (tdr_.defined ? tdr_.length : 0);
+            const std::size_t h =
+                ir ? (hir_.defined ? hir_.length : 0) : (hdr_.defined ? hdr_.length : 0);
+            const std::size_t t =
+                ir ? (tir_.defined ? tir_.length : 0) : (tdr_.defined ? tdr_.length : 0);
             if (h + params.length + t > maxScanBits_) {
-                return fail(statementLine_, command + " with its header and trailer is longer "
-                                                      "than the " +
+                return fail(statementLine_, command +
+                                                " with its header and trailer is longer "
+                                                "than the " +
                                                 std::to_string(maxScanBits_) +
                                                 " bits a scan may have");
             }

@@ -99,7 +99,7 @@ class SvfReader {
   private:
     struct Token {
         enum class Type { Word, Hex } type = Type::Word;
-        std::string text;  // a word, or the hex digits without leading zeros
+        std::string text;        // a word, or the hex digits without leading zeros
         std::size_t digits = 0;  // hex: digits given, leading zeros included
         std::uint64_t line = 0;
     };

@@ -45,7 +45,8 @@ class XsvfStream {
     std::size_t fill(std::uint8_t* into, std::size_t count) {
         while (buffer_.size() - taken_ < count && !ended_) {
             if (taken_ > 0 && taken_ * 2 >= buffer_.size()) {
-                buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken_));
+                buffer_.erase(buffer_.begin(),
+                              buffer_.begin() + static_cast<std::ptrdiff_t>(taken_));
                 taken_ = 0;
             }
             SvfOperation op;
@@ -129,7 +130,8 @@ int playShort(SerialPort* port, std::FILE* file, std::uint64_t fileSize, LogSink
     int result = svf::kStreamAborted;
     if (port != nullptr) {
         result = streamXsvfToAdapter(
-            port, [&stream](std::uint8_t* into, std::size_t count) { return stream.fill(into, count); },
+            port,
+            [&stream](std::uint8_t* into, std::size_t count) { return stream.fill(into, count); },
             [&](std::uint64_t) {
                 if (log != nullptr && fileSize != 0) {
                     log->showProgress(xsvfGaugePosition(stream.svfBytesRead(), fileSize), 0);
@@ -230,8 +232,8 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
     return result;
 }
 
-bool convertSvfToXsvf(const std::string& svfPath, const std::string& xsvfPath,
-                      std::string& message, SvfFileSummary* summaryOut) {
+bool convertSvfToXsvf(const std::string& svfPath, const std::string& xsvfPath, std::string& message,
+                      SvfFileSummary* summaryOut) {
     FilePtr in = openForReading(svfPath);
     if (!in) {
         message = "cannot open " + svfPath;

@@ -51,7 +51,7 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
 // Writes the XSVF that SHORT mode streams for `svfPath` to `xsvfPath`. False with `message`
 // when the SVF is refused or a file cannot be opened or written. `summary` (may be null)
 // says what was converted.
-bool convertSvfToXsvf(const std::string& svfPath, const std::string& xsvfPath,
-                      std::string& message, SvfFileSummary* summary = nullptr);
+bool convertSvfToXsvf(const std::string& svfPath, const std::string& xsvfPath, std::string& message,
+                      SvfFileSummary* summary = nullptr);
 
 }  // namespace fennick::jtag

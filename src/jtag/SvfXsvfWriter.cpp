@@ -201,10 +201,10 @@ bool SvfXsvfWriter::longDrScan(const SvfOperation& op) {
         const std::size_t count = std::min(kPieceBits, total - first);
         if (op.compare) {
             if (op.mask.anyIn(first, count) && !op.mask.allIn(first, count)) {
-                return fail(op, scanName(op) + " compares TDO under a partial mask and is "
-                                               "longer than the " +
-                                    std::to_string(kMaxShiftBits) +
-                                    " bits an XSVF shift may have");
+                return fail(op, scanName(op) +
+                                    " compares TDO under a partial mask and is "
+                                    "longer than the " +
+                                    std::to_string(kMaxShiftBits) + " bits an XSVF shift may have");
             }
         }
     }

@@ -30,8 +30,8 @@ std::string durationText(double seconds) {
     const long long total = std::llround(std::max(0.0, seconds));
     char buffer[48];
     if (total >= 3600) {
-        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", total / 3600,
-                      total / 60 % 60, total % 60);
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                      total % 60);
     } else {
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld", total / 60, total % 60);
     }
@@ -57,7 +57,8 @@ std::string ConsoleSink::progressDetails(int percent, std::uint64_t doneBytes,
         const double rate = static_cast<double>(doneBytes) / elapsedSeconds;
         text += "  " + bytesText(static_cast<std::uint64_t>(rate)) + "/s";
         if (doneBytes < totalBytes) {
-            text += "  " + durationText(static_cast<double>(totalBytes - doneBytes) / rate) + " left";
+            text +=
+                "  " + durationText(static_cast<double>(totalBytes - doneBytes) / rate) + " left";
         }
     }
     return text;

@@ -114,8 +114,8 @@ AutoPortChoice chooseAutoPort(const std::vector<UsbSerialDevice>& devices) {
         return choice;
     }
     if (devices.size() > 1) {
-        choice.message = std::to_string(devices.size()) +
-                         " CDC-ACM devices found; choose one with --port:";
+        choice.message =
+            std::to_string(devices.size()) + " CDC-ACM devices found; choose one with --port:";
         for (const UsbSerialDevice& device : devices) {
             choice.message += "\n  " + describeUsbSerialDevice(device);
         }

@@ -4,9 +4,9 @@
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 
+#include <wx/choice.h>
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
-#include <wx/choice.h>
 
 #include "app/WxText.h"
 #include "jobs/FileInfo.h"

@@ -51,8 +51,7 @@ std::string at(std::uint64_t line, const std::string& what) {
 }
 
 // Checks the digits of one record (what follows its ':', blanks removed).
-std::string recordProblem(const std::vector<int>& digits, std::uint64_t line,
-                          bool& endOfFile) {
+std::string recordProblem(const std::vector<int>& digits, std::uint64_t line, bool& endOfFile) {
     std::vector<int> bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
@@ -68,8 +67,7 @@ std::string recordProblem(const std::vector<int>& digits, std::uint64_t line,
                             " data bytes, " + std::to_string(bytes.size() - 5) + " present)");
     }
     if (bytes.size() > wanted || digits.size() % 2 != 0) {
-        return at(line, "record longer than its count (" + std::to_string(count) +
-                            " data bytes)");
+        return at(line, "record longer than its count (" + std::to_string(count) + " data bytes)");
     }
     int sum = 0;
     for (std::size_t i = 0; i + 1 < wanted; ++i) {

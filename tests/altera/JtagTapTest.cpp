@@ -23,9 +23,7 @@ struct TapFixture : ::testing::Test {
     BitBangLink link{&port, &sink, BitBangVariant::altera()};
     JtagTap tap{link, &sink};
 
-    void SetUp() override {
-        link.discardPending();
-    }
+    void SetUp() override { link.discardPending(); }
 
     // The commands appended since the last call (sending what is pending first).
     Bytes commands() {

@@ -1,10 +1,10 @@
 #include "app/FennickDialog.h"
 
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
-#include <wx/filename.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -202,7 +202,8 @@ TEST_F(FennickDialogTest, PagesAndChoicesInOrder) {
     EXPECT_EQ(c().methodBooks[3]->GetPageText(0), "ispVME ( JTAG / ISC 1532 )");
     ASSERT_EQ(c().methodBooks[4]->GetPageCount(), 1u);
     EXPECT_EQ(c().methodBooks[4]->GetPageText(0), "SVF Player");
-    auto* svfMode = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_SVFDOWNLOADMODE", dialog_));
+    auto* svfMode =
+        dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_SVFDOWNLOADMODE", dialog_));
     ASSERT_NE(svfMode, nullptr);
     EXPECT_EQ(svfMode->GetSelection(), 0);
 

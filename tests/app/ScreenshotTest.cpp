@@ -22,12 +22,9 @@ TEST_F(ScreenshotTest, EachVendorPage) {
         int method;
         const char* file;
     };
-    const Shot shots[] = {{0, 0, "1-comport.png"},
-                          {1, 0, "2-xilinx-xsvf.png"},
-                          {1, 1, "3-xilinx-spi.png"},
-                          {2, 1, "4-altera-srunner.png"},
-                          {3, 0, "5-lattice-vme.png"},
-                          {4, 0, "6-jtag-svf.png"}};
+    const Shot shots[] = {{0, 0, "1-comport.png"},     {1, 0, "2-xilinx-xsvf.png"},
+                          {1, 1, "3-xilinx-spi.png"},  {2, 1, "4-altera-srunner.png"},
+                          {3, 0, "5-lattice-vme.png"}, {4, 0, "6-jtag-svf.png"}};
     // A checked port, so the colours and the accepted port show.
     c().portName->SetValue("SIM");
     click(c().portCheck);

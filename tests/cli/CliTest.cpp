@@ -11,9 +11,9 @@
 
 #include "CliFixture.h"
 #include "altera/RealDataFolder.h"
-#include "platform/UsbSerialDevices.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/JobCodes.h"
+#include "platform/UsbSerialDevices.h"
 
 namespace fennick::test {
 namespace {
@@ -53,7 +53,8 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
          "--erase applies to --method spi and srunner only"},
         {{"--port", "ttyACM0", "--method", "spi", "--erase", "a.mcs"}, "--erase takes no FILE"},
         {{"--port", "ttyACM0", "--method", "spi", "a.mcs", "b.mcs"}, "more than one FILE given"},
-        {{"--port", "a", "--port", "/dev/a", "--method", "spi", "a.mcs"}, "port /dev/a given twice"},
+        {{"--port", "a", "--port", "/dev/a", "--method", "spi", "a.mcs"},
+         "port /dev/a given twice"},
         {{"--port", "auto-all", "--port", "b", "--method", "spi", "a.mcs"},
          "--port auto-all takes every adapter: give no other --port"},
         {{"--port", "SIM", "--port", "auto", "--method", "spi", "a.mcs"},
@@ -64,8 +65,10 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
         {{"--erase=yes", "--port", "x", "--method", "spi"}, "option --erase takes no value"},
         {{"-p", "x", "-x", "a.mcs"}, "unknown option -x"},
         {{"-q", "-v", "-p", "x", "a.mcs"}, "--quiet and --verbose cannot be combined"},
-        {{"-p", "x", "design.bin"}, "missing --method (no method reads files named like design.bin)"},
-        {{"-p", "x", "design.rbf"}, "the extension .rbf is read by srunner and microblaster: give --method"},
+        {{"-p", "x", "design.bin"},
+         "missing --method (no method reads files named like design.bin)"},
+        {{"-p", "x", "design.rbf"},
+         "the extension .rbf is read by srunner and microblaster: give --method"},
         {{"--info"}, "--info needs a FILE"},
         {{"--info", "-p", "x", "a.mcs"}, "--info takes only FILE, --method and --rom"},
     };
@@ -244,7 +247,8 @@ TEST_F(CliDownload, SvfPlaysInBothModesAndConvertsToXsvfForTheXsvfPlayer) {
 
     // A refused file names its line, and nothing is written.
     const std::string bad = writeText("bad.svf", "STATE IDLE;\nSDR 8 TDI (00);\nSDR 16 TDO (0);\n");
-    const ChildProcess::Result refused = runCli({"--svf-to-xsvf", bad, (dir_ / "bad.xsvf").string()});
+    const ChildProcess::Result refused =
+        runCli({"--svf-to-xsvf", bad, (dir_ / "bad.xsvf").string()});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "fennick-cli: line 3: SDR 16 needs TDI after the length changed\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.xsvf"));
@@ -363,10 +367,12 @@ TEST_F(CliDownload, PortThatDoesNotOpenEndsTheRunAtOnce) {
     EXPECT_EQ(r.out, fileCheck(file, std::filesystem::file_size(file)));
     EXPECT_EQ(withoutStamps(r.err),
               "<stamp> Start download. [XILINX:SPI Direct]\n"
-              "<stamp> Port [" + port + "]: no such device\n"
-              "<stamp> Com-port error. Please select correct communication port.\n"
-              "FAILED: the port did not open\n"
-              "Result: -1\n");
+              "<stamp> Port [" +
+                  port +
+                  "]: no such device\n"
+                  "<stamp> Com-port error. Please select correct communication port.\n"
+                  "FAILED: the port did not open\n"
+                  "Result: -1\n");
 }
 
 TEST_F(CliDownload, InterruptStopsTheJobAndEndsWithStatus130) {
@@ -432,8 +438,8 @@ TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
 
     // A port another program holds.
     ChildProcess holder;
-    ASSERT_TRUE(holder.start({cliPath(), "--port", adapter_.slavePath(), "--method", "spi",
-                              "--rom", "M25P32", writeText("long.mcs", intelHex(pattern(16)))}));
+    ASSERT_TRUE(holder.start({cliPath(), "--port", adapter_.slavePath(), "--method", "spi", "--rom",
+                              "M25P32", writeText("long.mcs", intelHex(pattern(16)))}));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (adapter_.snapshot().frames().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -466,8 +472,9 @@ TEST_F(CliPorts, AutoPortWithoutAnAdapterEndsTheRunAndSaysSo) {
     const std::string file = writeText("design.mcs", intelHex(pattern(16)));
     const ChildProcess::Result r = runCli({"-p", "auto", file});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "fennick-cli: --port auto: no CDC-ACM adapter found (is it plugged in? "
-                     "see --list-ports)\n");
+    EXPECT_EQ(r.err,
+              "fennick-cli: --port auto: no CDC-ACM adapter found (is it plugged in? "
+              "see --list-ports)\n");
     EXPECT_EQ(r.out, "");
 }
 

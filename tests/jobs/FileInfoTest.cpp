@@ -38,8 +38,8 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
         {"mcs/top.mcs",
          MethodId::SpiFlash,
          {"Intel HEX: 21358 records, 341616 data bytes in 1 address range\n",
-          "  0x00000000-0x0005366F (341616 bytes)\n", "Data length (from address 0): 341616 bytes\n",
-          "Smallest ROM that holds it: M25P40\n"}},
+          "  0x00000000-0x0005366F (341616 bytes)\n",
+          "Data length (from address 0): 341616 bytes\n", "Smallest ROM that holds it: M25P40\n"}},
         {"pof/piccolo_boot.pof",
          MethodId::Epcs,
          {"Device: 10M08SAE144\n", "Title: Untitled\n", "Flash data: 321536 bytes\n"}},
@@ -65,12 +65,13 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
     }
 
     // A chain whose programming file is not on this machine.
-    const FileInfo chain =
-        describeFile((real / "cdf/karabas_pro_ep4ce10.cdf").string(), MethodId::JtagConfiguration, kNoRom);
+    const FileInfo chain = describeFile((real / "cdf/karabas_pro_ep4ce10.cdf").string(),
+                                        MethodId::JtagConfiguration, kNoRom);
     EXPECT_FALSE(chain.valid);
     EXPECT_TRUE(contains(chain.text, "JTAG chain: 2 devices, TDI first\n")) << chain.text;
     EXPECT_TRUE(contains(chain.text, "  1. bypass     EPM3128A")) << chain.text;
-    EXPECT_TRUE(contains(chain.text, "  2. configure  EP4CE10E22  IDCODE 0x020F10DD")) << chain.text;
+    EXPECT_TRUE(contains(chain.text, "  2. configure  EP4CE10E22  IDCODE 0x020F10DD"))
+        << chain.text;
     EXPECT_TRUE(contains(chain.text, "KARABAS_PRO_EP4CE10.RBF (missing)\n")) << chain.text;
     EXPECT_TRUE(contains(chain.refusal, "programming file of device 2 not found")) << chain.refusal;
 }
@@ -127,12 +128,14 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
         {write("good.txt", vmeFile("____12.1", true)), MethodId::Vme, kNoRom,
          "Error: VME files must end with the extension *.vme", ""},
         // Images: beyond the 2 MiB image, empty, larger than the chosen ROM.
-        {writeText("far.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n"), MethodId::SpiFlash, kNoRom,
-         "the file holds data beyond the 2 MiB image", "  0x00200000-0x00200000 (1 bytes)\n"},
+        {writeText("far.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n"), MethodId::SpiFlash,
+         kNoRom, "the file holds data beyond the 2 MiB image",
+         "  0x00200000-0x00200000 (1 bytes)\n"},
         {write("empty.rbf", {}), MethodId::PassiveSerial, kNoRom, "the file is empty",
          "Raw image: 0 bytes\n"},
         {write("big.rpd", std::vector<std::uint8_t>(131073, 0x5A)), MethodId::Epcs, 100,
-         "File size is bigger than ROM size. (EPCS1 holds 131072 bytes)", "ROM: EPCS1 (131072 bytes)\n"},
+         "File size is bigger than ROM size. (EPCS1 holds 131072 bytes)",
+         "ROM: EPCS1 (131072 bytes)\n"},
         {write("header.bit", {0x01, 0x01, 0x00}), MethodId::SlaveSerial, kNoRom,
          "not a Xilinx bitstream (its header is not a .bit header)",
          "Not a bitstream file: the header does not have its sections.\n"},
@@ -143,7 +146,8 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
          MethodId::JtagConfiguration, kNoRom, "programming file of device 1 not found: ABSENT.RBF",
          "ABSENT.RBF (missing)\n"},
         // SVF: the first statement the player cannot take, by its line.
-        {writeText("bad.svf", "// made by hand\nSIR 8 TDI (01);\nPIO (HL);\n"), MethodId::Svf, kNoRom,
+        {writeText("bad.svf", "// made by hand\nSIR 8 TDI (01);\nPIO (HL);\n"), MethodId::Svf,
+         kNoRom,
          "line 3: PIO (parallel vectors) is not supported: the adapter has only the JTAG pins",
          "made by hand\n"},
         {folder_.path().string() + "/none.mcs", MethodId::SpiFlash, kNoRom,
@@ -169,8 +173,9 @@ TEST_F(FileInfoFixture, HexRangesMergeAndWrongChecksumsAreCounted) {
     const FileInfo info = describeFile(writeText("pieces.mcs", hex), MethodId::SpiFlash, 0);
     EXPECT_TRUE(contains(info.text, "Intel HEX: 6 records, 7 data bytes in 3 address ranges\n"))
         << info.text;
-    EXPECT_TRUE(contains(info.text, "  0x00000010-0x00000013 (4 bytes)\n  0x00000020-0x00000021 "
-                                    "(2 bytes)\n  0x00010000-0x00010000 (1 bytes)\n"))
+    EXPECT_TRUE(contains(info.text,
+                         "  0x00000010-0x00000013 (4 bytes)\n  0x00000020-0x00000021 "
+                         "(2 bytes)\n  0x00010000-0x00010000 (1 bytes)\n"))
         << info.text;
     EXPECT_TRUE(contains(info.text, "Records with a wrong checksum: 2")) << info.text;
     EXPECT_TRUE(contains(info.text, "Data length (from address 0): 65537 bytes\n")) << info.text;

@@ -128,10 +128,9 @@ TEST(LinkFailure, AVanishingAdapterEndsTheJobAtTheFirstRefusedFrame) {
 }
 
 TEST(LinkFailure, ASilentAdapterEndsTheJobAfterItsFirstFrame) {
-    const std::string frameTimeout[] = {"ERROR: read command timeout.\n",
-                                        "ERROR: send command timeout.\n",
-                                        "ERROR: read command timeout.\n",
-                                        "ERROR: read command timeout.\n"};
+    const std::string frameTimeout[] = {
+        "ERROR: read command timeout.\n", "ERROR: send command timeout.\n",
+        "ERROR: read command timeout.\n", "ERROR: read command timeout.\n"};
     int index = 0;
     for (const Method& m : bitBangMethods()) {
         SCOPED_TRACE(m.name);

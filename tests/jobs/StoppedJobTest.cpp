@@ -6,10 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <memory>
-#include <thread>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,8 +87,8 @@ class StoppedJob : public ::testing::Test {
         DownloadJob job(port, sink);
         current = &job;
         port.stopAfterWrites(stopAfterWrites);
-        const DownloadRequest request = requestForMethod(*findMethod(c.method), kSimulatedPortName,
-                                                         c.file, c.mode, c.romType);
+        const DownloadRequest request =
+            requestForMethod(*findMethod(c.method), kSimulatedPortName, c.file, c.mode, c.romType);
         const JobResult result = job.download(request, PortErrorPolicy::EndRun);
         if (writes != nullptr) {
             *writes = port.writes();
@@ -141,7 +141,8 @@ struct LongWait {
     double eraseScale;
 };
 
-std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a,
+                                    const std::vector<std::uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -158,14 +159,15 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
     const std::vector<std::uint8_t> vmeHead = text("____12.1") + std::vector<std::uint8_t>{0xF2};
     // DELAY of 0x7FFF ms, twice: 65 s.
     const std::vector<std::uint8_t> vmeDelays =
-        vmeHead + std::vector<std::uint8_t>{kVmeDelay, 0xFF, 0xFF, 0x03, kVmeDelay, 0xFF, 0xFF,
-                                            0x03, kVmeEnd};
+        vmeHead + std::vector<std::uint8_t>{kVmeDelay, 0xFF, 0xFF, 0x03,   kVmeDelay,
+                                            0xFF,      0xFF, 0x03, kVmeEnd};
     // 65,533 attempts of an 8-bit data shift expecting what the chain's IDCODE never gives.
-    const std::vector<std::uint8_t> block = {kVmeSdr, 8,        kTdi, 0x00,     kTdo,
-                                             0x55,    kFieldEnd, kBodyEnd};
+    const std::vector<std::uint8_t> block = {kVmeSdr, 8,    kTdi,      0x00,
+                                             kTdo,    0x55, kFieldEnd, kBodyEnd};
     const std::vector<std::uint8_t> vmeRetries =
-        vmeHead + std::vector<std::uint8_t>{kVmeRetry, 0xFD, 0xFF, 0x03,
-                                            static_cast<std::uint8_t>(block.size())} +
+        vmeHead +
+        std::vector<std::uint8_t>{kVmeRetry, 0xFD, 0xFF, 0x03,
+                                  static_cast<std::uint8_t>(block.size())} +
         block + std::vector<std::uint8_t>{kVmeEnd};
     // XWAIT in Run-Test/Idle for 2^31 - 1 clocks (8 bytes).
     const std::vector<std::uint8_t> xsvfWait = {23, 1, 1, 0x7F, 0xFF, 0xFF, 0xFF, 0};
@@ -174,7 +176,7 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
     std::vector<std::uint8_t> xsvfRetries = {7, 255, 4, 0, 0, 0x03, 0xE8, 8, 0, 0, 0xDA, 0xC0, 9};
     xsvfRetries.resize(xsvfRetries.size() + 7000, 0x00);  // TDI
     xsvfRetries.resize(xsvfRetries.size() + 7000, 0x55);  // expected TDO
-    xsvfRetries.push_back(0);                            // XCOMPLETE
+    xsvfRetries.push_back(0);                             // XCOMPLETE
 
     const std::vector<LongWait> cases = {
         {"VME DELAY", MethodId::Vme, vmeDelays, ".vme", 0, -1, 0.0},
@@ -183,10 +185,9 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
         {"XSVF retries", MethodId::Xsvf, xsvfRetries, ".xsvf", job::kLongBuffer, -1, 0.0},
         // SVF played here: a wait of an hour, and one scan of a bitstream's length (64 Mbit,
         // hours of frames).
-        {"SVF wait", MethodId::Svf, text("RUNTEST 3600 SEC;\n"), ".svf", job::kLongBuffer, -1,
-         0.0},
-        {"SVF long scan", MethodId::Svf, text("SDR 67108864 TDI (0);\n"), ".svf",
-         job::kLongBuffer, -1, 0.0},
+        {"SVF wait", MethodId::Svf, text("RUNTEST 3600 SEC;\n"), ".svf", job::kLongBuffer, -1, 0.0},
+        {"SVF long scan", MethodId::Svf, text("SDR 67108864 TDI (0);\n"), ".svf", job::kLongBuffer,
+         -1, 0.0},
         // The bulk erase of an EPCS128 stretched to five minutes: the job waits for the
         // adapter's final reply.
         {"bulk wait", MethodId::Epcs, {}, "", 'L', 104, 100.0},
@@ -211,13 +212,13 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
         std::atomic<long long> stoppedAtMs{-1};
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            stoppedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                               started)
-                              .count();
+            stoppedAtMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
+                    .count();
             job.requestStop();
         });
-        const DownloadRequest request = requestForMethod(
-            row, kSimulatedPortName, file ? file->path() : "", c.mode, c.romType);
+        const DownloadRequest request =
+            requestForMethod(row, kSimulatedPortName, file ? file->path() : "", c.mode, c.romType);
         const JobResult result = file ? job.download(request, PortErrorPolicy::EndRun)
                                       : job.erase(eraseRequestOf(request), PortErrorPolicy::EndRun);
         const long long endedMs =
@@ -226,8 +227,8 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
         EXPECT_EQ(result.outcome, JobResult::Outcome::Stopped) << sink.allInfoText();
         ASSERT_GE(stoppedAtMs.load(), 0);
         // Loose on purpose: the port's close (its 110 ms line pulse) is part of it.
-        EXPECT_LT(endedMs - stoppedAtMs.load(), 1000) << "stopped at " << stoppedAtMs.load()
-                                                      << " ms, ended at " << endedMs << " ms";
+        EXPECT_LT(endedMs - stoppedAtMs.load(), 1000)
+            << "stopped at " << stoppedAtMs.load() << " ms, ended at " << endedMs << " ms";
     }
 }
 
@@ -263,8 +264,8 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
     EXPECT_EQ(runJob(3).outcome, JobResult::Outcome::Stopped);
     for (int i = 0; i < 2; ++i) {
         const JobResult next = runJob(0);
-        EXPECT_TRUE(next.succeeded()) << "job " << i + 1 << ": " << outcomeName(next.outcome)
-                                      << " " << next.code;
+        EXPECT_TRUE(next.succeeded())
+            << "job " << i + 1 << ": " << outcomeName(next.outcome) << " " << next.code;
     }
     server->stop();
     serving.join();

@@ -102,8 +102,8 @@ inline std::vector<std::uint8_t> toXsvf(const std::string& text, std::string& er
 // Empty when every TDO bit that `compared` sampled in a DR scan was sampled by `other` in
 // the same scan too (the XSVF player captures every bit of a compared shift); otherwise
 // the first scan where it was not. Also counts the DR scans `compared` sampled in.
-inline std::string drSamplesCovered(const sim::ScanRecorder& compared, const sim::ScanRecorder& other,
-                                    std::size_t& comparedScans) {
+inline std::string drSamplesCovered(const sim::ScanRecorder& compared,
+                                    const sim::ScanRecorder& other, std::size_t& comparedScans) {
     comparedScans = 0;
     const auto& a = compared.scans();
     const auto& b = other.scans();

@@ -85,16 +85,17 @@ TEST(SvfPinPlayer, SamplesTdoOnlyForComparedBitsAndNamesTheLineOnAMismatch) {
     const PlayOutcome bad = playLong(svf, wrong.chain());
     EXPECT_FALSE(bad.ok);
     // Bits outside the mask are not sampled and show as 0.
-    EXPECT_EQ(bad.message,
-              "line 3: TDO mismatch in SDR 32: expected F6E5F093, captured 06E48093, mask 0FFF8FFF");
+    EXPECT_EQ(
+        bad.message,
+        "line 3: TDO mismatch in SDR 32: expected F6E5F093, captured 06E48093, mask 0FFF8FFF");
 }
 
 TEST(SvfPinPlayer, ALongScanShowsTheBitsAroundTheFirstMismatch) {
     // 300 bits through BYPASS, comparing only bit 200 (which reads TDI bit 199 = 0).
     std::string expected(75, '0');
     expected[75 - 1 - 200 / 4] = '1';
-    const std::string svf = "SIR 10 TDI (3FF);\nSDR 300 TDI (0) TDO (" + expected +
-                            ") MASK (" + expected + ");\n";
+    const std::string svf =
+        "SIR 10 TDI (3FF);\nSDR 300 TDI (0) TDO (" + expected + ") MASK (" + expected + ");\n";
     RecordedBoard board("xilinx");
     const PlayOutcome out = playLong(svf, board.chain());
     EXPECT_FALSE(out.ok);
@@ -179,8 +180,8 @@ TEST(SvfXsvfWriter, AScanOfABitstreamsLengthFromAFewBytesIsReadAndCutIntoPieces)
     // bits took seconds when the bits were copied one at a time. Here the header and trailer
     // put the data one bit off the words, and the pieces end at an odd place.
     const std::size_t dataBits = 100000281;
-    const std::string svf = "HDR 1 TDI (1);\nTDR 2 TDI (3);\nSDR " + std::to_string(dataBits) +
-                            " TDI (5);\n";
+    const std::string svf =
+        "HDR 1 TDI (1);\nTDR 2 TDI (3);\nSDR " + std::to_string(dataBits) + " TDI (5);\n";
     SvfReader reader(svf.data(), svf.size());
     SvfOperation op;
     ASSERT_TRUE(reader.next(op)) << reader.error();
@@ -201,12 +202,12 @@ TEST(SvfXsvfWriter, AScanOfABitstreamsLengthFromAFewBytesIsReadAndCutIntoPieces)
     const std::size_t lastBytes = 3140;
     ASSERT_EQ(xsvf.size() - preamble, 5 + (pieces - 1) * 4097 + 5 + 1 + lastBytes);
     const std::uint8_t* first = xsvf.data() + preamble + 5;
-    EXPECT_EQ(first[0], 12);  // XSDRB
+    EXPECT_EQ(first[0], 12);       // XSDRB
     EXPECT_EQ(first[4096], 0x0B);  // its lowest byte
-    EXPECT_EQ(first[4097], 13);  // XSDRC
+    EXPECT_EQ(first[4097], 13);    // XSDRC
     const std::uint8_t* last = xsvf.data() + xsvf.size() - lastBytes - 1;
-    EXPECT_EQ(last[-5], 8);  // XSDRSIZE
-    EXPECT_EQ(last[0], 14);  // XSDRE
+    EXPECT_EQ(last[-5], 8);    // XSDRSIZE
+    EXPECT_EQ(last[0], 14);    // XSDRE
     EXPECT_EQ(last[1], 0x0C);  // the trailer, bits 25115..25114
     EXPECT_EQ(std::count(last + 2, last + 1 + lastBytes, 0), static_cast<long>(lastBytes - 1));
 }
@@ -216,14 +217,14 @@ TEST(SvfXsvfWriter, WritesTheCommandsOfAScan) {
     const std::vector<std::uint8_t> xsvf =
         toXsvf("SIR 8 TDI (01) TDO (01);\nSDR 12 TDI (ABC) TDO (123) MASK (0FF);\n", error);
     const std::vector<std::uint8_t> expected = {
-        7, 0,                    // XREPEAT 0
-        4, 0, 0, 0, 0,           // XRUNTEST 0
-        19, 0, 20, 0,            // XENDIR, XENDDR IDLE
-        2, 8, 0x01,              // XSIR 8 (its TDO cannot be checked in XSVF)
-        8, 0, 0, 0, 12,          // XSDRSIZE 12
-        1, 0x00, 0xFF,           // XTDOMASK
-        9, 0x0A, 0xBC, 0x01, 0x23,  // XSDRTDO
-        0,                       // XCOMPLETE
+        7,  0,                       // XREPEAT 0
+        4,  0,    0,    0,    0,     // XRUNTEST 0
+        19, 0,    20,   0,           // XENDIR, XENDDR IDLE
+        2,  8,    0x01,              // XSIR 8 (its TDO cannot be checked in XSVF)
+        8,  0,    0,    0,    12,    // XSDRSIZE 12
+        1,  0x00, 0xFF,              // XTDOMASK
+        9,  0x0A, 0xBC, 0x01, 0x23,  // XSDRTDO
+        0,                           // XCOMPLETE
     };
     EXPECT_EQ(xsvf, expected);
 }

@@ -87,8 +87,10 @@ TEST(SvfReader, HexStringsOfAnyDigitCountAndExcessBits) {
         {"SDR 5 TDI (3F);", nullptr, "line 1: TDI of SDR 5 has bits set beyond its 5 bits"},
         {"SDR 8 TDI (100);", nullptr, "line 1: TDI of SDR 8 has bits set beyond its 8 bits"},
         {"SDR 9 TDI (1FF) SMASK (1FF);", "1FF", ""},
-        {"SDR 9 TDI (0) SMASK (3FF);", nullptr, "line 1: SMASK of SDR 9 has bits set beyond its 9 bits"},
-        {"SDR 2 TDI (0) MASK (4);", nullptr, "line 1: MASK of SDR 2 has bits set beyond its 2 bits"},
+        {"SDR 9 TDI (0) SMASK (3FF);", nullptr,
+         "line 1: SMASK of SDR 9 has bits set beyond its 9 bits"},
+        {"SDR 2 TDI (0) MASK (4);", nullptr,
+         "line 1: MASK of SDR 2 has bits set beyond its 2 bits"},
         {"SDR 3 TDI (0) TDO (0F);", nullptr, "line 1: TDO of SDR 3 has bits set beyond its 3 bits"},
         {"\nSDR 8 TDI (0G);", nullptr, "line 2: 'G' inside a hex string"},
         {"SDR 8 TDI (00;", nullptr, "line 1: ';' inside a hex string"},
@@ -180,9 +182,9 @@ TEST(SvfReader, EveryRuntestForm) {
         {"RUNTEST 5 SCK;", S::Idle, 5, S::Idle},
         {"RUNTEST DRPAUSE 20 TCK;", S::DrPause, 20, S::DrPause},
         {"RUNTEST 1.00E-03 SEC;", S::Idle, 1000, S::Idle},
-        {"RUNTEST 10 TCK 1E-3 SEC;", S::Idle, 1000, S::Idle},     // the larger wins
-        {"RUNTEST 5000 TCK 1E-3 SEC;", S::Idle, 5000, S::Idle},   // not added
-        {"RUNTEST 2.5E-6 SEC;", S::Idle, 3, S::Idle},             // rounded up
+        {"RUNTEST 10 TCK 1E-3 SEC;", S::Idle, 1000, S::Idle},    // the larger wins
+        {"RUNTEST 5000 TCK 1E-3 SEC;", S::Idle, 5000, S::Idle},  // not added
+        {"RUNTEST 2.5E-6 SEC;", S::Idle, 3, S::Idle},            // rounded up
         {"RUNTEST IDLE 4 TCK ENDSTATE IDLE;", S::Idle, 4, S::Idle},
         {"RUNTEST 1 TCK 1E-6 SEC MAXIMUM 1 SEC ENDSTATE DRPAUSE;", S::Idle, 1, S::DrPause},
         {"runtest reset 3 tck endstate irpause;", S::Reset, 3, S::IrPause},
@@ -200,11 +202,11 @@ TEST(SvfReader, EveryRuntestForm) {
 
 TEST(SvfReader, RuntestRunAndEndStatesAreSticky) {
     const ReadAll all = readAll(
-        "RUNTEST DRPAUSE 20 TCK;\n"           // end: its own run state (no ENDSTATE yet)
-        "RUNTEST 5 TCK;\n"                    // run state DRPAUSE again
+        "RUNTEST DRPAUSE 20 TCK;\n"  // end: its own run state (no ENDSTATE yet)
+        "RUNTEST 5 TCK;\n"           // run state DRPAUSE again
         "RUNTEST IDLE 5 TCK ENDSTATE IRPAUSE;\n"
-        "RUNTEST 7 TCK;\n"                    // run IDLE, end IRPAUSE (both sticky)
-        "RUNTEST DRPAUSE 7 TCK;\n");          // end still IRPAUSE
+        "RUNTEST 7 TCK;\n"            // run IDLE, end IRPAUSE (both sticky)
+        "RUNTEST DRPAUSE 7 TCK;\n");  // end still IRPAUSE
     ASSERT_EQ(all.error, "");
     ASSERT_EQ(all.ops.size(), 5U);
     EXPECT_EQ(all.ops[0].endState, TapState::DrPause);
@@ -227,9 +229,8 @@ TEST(SvfReader, StatePathsLegalAndIllegal) {
         ASSERT_EQ(all.ops.size(), 4U);
         EXPECT_TRUE(all.ops[0].path.empty());
         EXPECT_EQ(all.ops[0].endState, TapState::Idle);
-        EXPECT_EQ(all.ops[1].path,
-                  (std::vector<TapState>{TapState::DrSelect, TapState::DrCapture,
-                                         TapState::DrExit1, TapState::DrPause}));
+        EXPECT_EQ(all.ops[1].path, (std::vector<TapState>{TapState::DrSelect, TapState::DrCapture,
+                                                          TapState::DrExit1, TapState::DrPause}));
         EXPECT_EQ(all.ops[2].endState, TapState::Idle);
         EXPECT_EQ(all.ops[3].endState, TapState::Reset);
     }
@@ -240,7 +241,8 @@ TEST(SvfReader, StatePathsLegalAndIllegal) {
     const Case cases[] = {
         {"STATE IDLE;\nSTATE DRSELECT DRSHIFT DREXIT1 DRPAUSE;",
          "line 2: STATE cannot go from DRSELECT to DRSHIFT in one clock"},
-        {"STATE IDLE;\nSTATE DRPAUSE IDLE;", "line 2: STATE cannot go from IDLE to DRPAUSE in one clock"},
+        {"STATE IDLE;\nSTATE DRPAUSE IDLE;",
+         "line 2: STATE cannot go from IDLE to DRPAUSE in one clock"},
         {"STATE DRSHIFT;",
          "line 1: STATE must end in a stable state (RESET, IDLE, DRPAUSE, IRPAUSE), not DRSHIFT"},
         {"STATE NOWHERE;", "line 1: 'NOWHERE' is not a TAP state"},
@@ -286,25 +288,33 @@ TEST(SvfReader, ErrorsNameTheLine) {
         const char* error;
     };
     const Case cases[] = {
-        {"STATE IDLE;\nPIOMAP (IN A OUT B);", "line 2: PIOMAP (parallel vectors) is not supported: the adapter has only the JTAG pins"},
-        {"\n\nPIO (HL);", "line 3: PIO (parallel vectors) is not supported: the adapter has only the JTAG pins"},
+        {"STATE IDLE;\nPIOMAP (IN A OUT B);",
+         "line 2: PIOMAP (parallel vectors) is not supported: the adapter has only the JTAG pins"},
+        {"\n\nPIO (HL);",
+         "line 3: PIO (parallel vectors) is not supported: the adapter has only the JTAG pins"},
         {"SDR 8 TDI (00)", "line 1: the file ends inside a statement (a ';' is missing)"},
         {"FOO 1;", "line 1: unknown command 'FOO'"},
         {"SDR x TDI (00);", "line 1: SDR needs a length in bits, not 'X'"},
         {"SDR 8 TDI (00) XYZ (01);", "line 1: SDR does not take 'XYZ'"},
-        {"SDR 300000000 TDI (0);", "line 1: SDR 300000000 is longer than the 268435456 bits a scan may have"},
-        {"ENDDR DRSHIFT;", "line 1: ENDDR needs a stable state (RESET, IDLE, DRPAUSE, IRPAUSE), not DRSHIFT"},
+        {"SDR 300000000 TDI (0);",
+         "line 1: SDR 300000000 is longer than the 268435456 bits a scan may have"},
+        {"ENDDR DRSHIFT;",
+         "line 1: ENDDR needs a stable state (RESET, IDLE, DRPAUSE, IRPAUSE), not DRSHIFT"},
         {"ENDIR IDLE IRPAUSE;", "line 1: ENDIR takes one state"},
         {"RUNTEST;", "line 1: RUNTEST needs a clock count or a time"},
-        {"RUNTEST DRSHIFT 4 TCK;", "line 1: RUNTEST needs a stable state (RESET, IDLE, DRPAUSE, IRPAUSE), not DRSHIFT"},
+        {"RUNTEST DRSHIFT 4 TCK;",
+         "line 1: RUNTEST needs a stable state (RESET, IDLE, DRPAUSE, IRPAUSE), not DRSHIFT"},
         {"RUNTEST 1.5 TCK;", "line 1: RUNTEST needs a whole number of clocks, not 1.5"},
         {"RUNTEST 5 TCK 6 TCK;", "line 1: RUNTEST does not take '6 TCK' here"},
-        {"RUNTEST 4294967296 TCK;", "line 1: RUNTEST 4294967296 TCK is more than the 4294967295 clocks a wait may take"},
-        {"RUNTEST 5000 SEC;", "line 1: RUNTEST 5000 SEC is longer than the 4294 seconds a wait may take"},
+        {"RUNTEST 4294967296 TCK;",
+         "line 1: RUNTEST 4294967296 TCK is more than the 4294967295 clocks a wait may take"},
+        {"RUNTEST 5000 SEC;",
+         "line 1: RUNTEST 5000 SEC is longer than the 4294 seconds a wait may take"},
         {"RUNTEST 5 TCK MAXIMUM 1 SEC;", "line 1: RUNTEST does not take 'MAXIMUM' here"},
         {"FREQUENCY 5;", "line 1: FREQUENCY takes a rate in HZ, or nothing"},
         {"TRST MAYBE;", "line 1: TRST takes ON, OFF, Z or ABSENT"},
-        {"STATE IDLE; / SDR 1 TDI (0);", "line 1: unexpected '/' (comments begin with '//' or '!')"},
+        {"STATE IDLE; / SDR 1 TDI (0);",
+         "line 1: unexpected '/' (comments begin with '//' or '!')"},
         {"(01);", "line 1: a statement begins with a hex string"},
         {"SDR 8 TDI (00));", "line 1: ')' without '('"},
     };
@@ -341,12 +351,14 @@ TEST(SvfReader, AStatementThatNeverEndsIsRefusedBeforeItFillsMemory) {
         text += " IDLE";
     }
     text += ";\n";
-    EXPECT_EQ(readAll(text).error, "line 2: a statement of more than 4096 words (a ';' is missing?)");
+    EXPECT_EQ(readAll(text).error,
+              "line 2: a statement of more than 4096 words (a ';' is missing?)");
 }
 
 TEST(SvfReader, EndStatesFollowEndirAndEnddr) {
-    const auto s = scans("ENDIR IRPAUSE; ENDDR DRPAUSE; SIR 2 TDI (1); SDR 2 TDI (1);"
-                         "ENDDR RESET; SDR 2 TDI (1);");
+    const auto s = scans(
+        "ENDIR IRPAUSE; ENDDR DRPAUSE; SIR 2 TDI (1); SDR 2 TDI (1);"
+        "ENDDR RESET; SDR 2 TDI (1);");
     ASSERT_EQ(s.size(), 3U);
     EXPECT_EQ(s[0].endState, TapState::IrPause);
     EXPECT_EQ(s[1].endState, TapState::DrPause);

@@ -31,13 +31,13 @@ TEST(TapState, StateDiagramEdges) {
         TapState to;
     };
     const Edge edges[] = {
-        {S::Reset, false, S::Idle},        {S::Idle, true, S::DrSelect},
-        {S::DrSelect, true, S::IrSelect},  {S::IrSelect, true, S::Reset},
-        {S::DrCapture, true, S::DrExit1},  {S::DrExit1, false, S::DrPause},
-        {S::DrPause, true, S::DrExit2},    {S::DrExit2, false, S::DrShift},
-        {S::DrExit2, true, S::DrUpdate},   {S::IrExit1, true, S::IrUpdate},
-        {S::IrUpdate, false, S::Idle},     {S::IrUpdate, true, S::DrSelect},
-        {S::IrShift, false, S::IrShift},   {S::IrCapture, false, S::IrShift},
+        {S::Reset, false, S::Idle},       {S::Idle, true, S::DrSelect},
+        {S::DrSelect, true, S::IrSelect}, {S::IrSelect, true, S::Reset},
+        {S::DrCapture, true, S::DrExit1}, {S::DrExit1, false, S::DrPause},
+        {S::DrPause, true, S::DrExit2},   {S::DrExit2, false, S::DrShift},
+        {S::DrExit2, true, S::DrUpdate},  {S::IrExit1, true, S::IrUpdate},
+        {S::IrUpdate, false, S::Idle},    {S::IrUpdate, true, S::DrSelect},
+        {S::IrShift, false, S::IrShift},  {S::IrCapture, false, S::IrShift},
     };
     for (const Edge& e : edges) {
         EXPECT_EQ(nextTapState(e.from, e.tms), e.to) << tapStateName(e.from) << " tms " << e.tms;

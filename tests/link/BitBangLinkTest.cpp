@@ -171,8 +171,11 @@ TEST_F(LinkFixture, HowTheLinkFailsDecidesTheReason) {
         {"port closed under the link", [](TestPort& p) { p.close(); }, false,
          LinkFailure::Disconnected, "the adapter was disconnected", ""},
         {"sample reply missing",
-         [](TestPort& p) { p.queueReply({0, 0, 0}); }, true, LinkFailure::NoReply,
-         "the adapter stopped answering", "ERROR: readTDOBit timeout.\n"},
+         [](TestPort& p) {
+             p.queueReply({0, 0, 0});
+         },
+         true, LinkFailure::NoReply, "the adapter stopped answering",
+         "ERROR: readTDOBit timeout.\n"},
     };
     for (const Case& c : cases) {
         TestPort p;

@@ -31,9 +31,7 @@ class FakeSysfs {
         fs::create_directories(device);
         link(tty, device);
     }
-    void addTtyWithoutDevice(const std::string& tty) {
-        fs::create_directories(classTty() / tty);
-    }
+    void addTtyWithoutDevice(const std::string& tty) { fs::create_directories(classTty() / tty); }
     fs::path classTty() const { return root_.path() / "class" / "tty"; }
 
   private:
@@ -46,9 +44,12 @@ class FakeSysfs {
 
 TEST(UsbSerialDevices, ListsTheCdcAcmDevicesWithTheirUsbTextsInNumberOrder) {
     FakeSysfs sys;
-    sys.addUsbTty("ttyACM10", "1-2", {{"idVendor", "1fc9"}, {"idProduct", "2002"},
-                                     {"manufacturer", "NXP"}, {"product", "Fennick adapter"},
-                                     {"serial", "A1B2"}});
+    sys.addUsbTty("ttyACM10", "1-2",
+                  {{"idVendor", "1fc9"},
+                   {"idProduct", "2002"},
+                   {"manufacturer", "NXP"},
+                   {"product", "Fennick adapter"},
+                   {"serial", "A1B2"}});
     sys.addUsbTty("ttyACM2", "1-1", {{"idVendor", "2341"}, {"idProduct", "0043"}});
     sys.addPlatformTty("ttyS0");
     sys.addTtyWithoutDevice("ttyACM5");  // a name without a device behind it

@@ -41,7 +41,10 @@ TEST(IntelHexCheck, RefusesCorruptRecordsNamingTheLine) {
         {"checksum changed", ":03000000010203F8\n" + end, "line 1: checksum 0xF8, expected 0xF7"},
         {"letter that is no digit", good + good + ":0300000001G203F7\n" + end,
          "line 3: 'G' is not a hex digit"},
-        {"control byte inside", ":030000000102\x01" "03F7\n" + end,
+        {"control byte inside",
+         ":030000000102\x01"
+         "03F7\n" +
+             end,
          "line 1: byte 0x01 is not a hex digit"},
         {"blank inside a record", ":0300000001 0203F7\n" + end,
          "line 1: a blank inside the record"},

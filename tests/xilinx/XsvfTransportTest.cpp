@@ -192,8 +192,7 @@ TEST(XsvfLongBuffer, AFileThatCannotBeOpenedStillEndsTheAdapterSession) {
             test::TestPort port;
             port.setResponder(test::bitBangResponder());
             ConsoleCapture console;
-            EXPECT_EQ(runXsvfJob(&port, name, mode, console.sink(), nullptr),
-                      kFileNotOpened)
+            EXPECT_EQ(runXsvfJob(&port, name, mode, console.sink(), nullptr), kFileNotOpened)
                 << name;
             ASSERT_EQ(port.writes().size(), 1u) << name;
             EXPECT_EQ(port.writes()[0], kEndFrameAlone);
