@@ -94,12 +94,12 @@ class JRunner : public WriterBase {
     int configureDevice(int device, const std::string& descriptionName, const StopFlag* stop,
                         bool& configured);
 
-    BitBangLink link_;
-    JtagTap tap_;
-    ChainDescription chain_;
     // Why the chain failed its check, counting its devices when the length is in doubt.
     void explainChainFailure(bool lengthInDoubt, const std::string& idcodeMismatch);
 
+    BitBangLink link_;
+    JtagTap tap_;
+    ChainDescription chain_;
     std::vector<DeviceOutcome> outcomes_;
     std::string refusal_;
     std::string chainFailure_;

@@ -39,8 +39,9 @@ DownloadRequest requestForMethod(const MethodRow& row, const std::string& portNa
 // The erase of the method, port and options a download request names.
 EraseRequest eraseRequestOf(const DownloadRequest& download);
 
-// What to do when the port does not open. The window carries on (the engine then meets
-// the closed port and reports it in its own words); the command line ends the run.
+// What to do when the port does not open: carry on (the engine then meets the closed
+// port and reports it in its own words), or end the run there. Both front ends end it: a
+// job against a closed port only fails later and less clearly.
 enum class PortErrorPolicy { ContinueJob, EndRun };
 
 // The file check of a download: for a readable regular file "<name> is exist.  " and
