@@ -2,7 +2,9 @@
 #include "platform/AdapterPort.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -189,16 +191,18 @@ TEST_F(DownloadJobTest, CorruptFilesAreRefusedBeforeThePortOpens) {
 // What cannot be read as a file is named for what it is, before the port opens: a FIFO is
 // never even opened (it would wait for a writer).
 TEST_F(DownloadJobTest, ADirectoryOrAFifoIsRefusedForWhatItIs) {
-    const std::string folder = dir_.string();
-    const std::string fifo = (dir_ / "pipe.mcs").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string name;
         std::string what;
     };
-    for (const Case& c : {Case{folder, "is a directory, not a file"},
-                          Case{fifo, "is a named pipe (FIFO), not a file"},
-                          Case{"/dev/null", "is a device or socket, not a file"}}) {
+    std::vector<Case> cases = {{dir_.string(), "is a directory, not a file"}};
+#if !defined(_WIN32)
+    const std::string fifo = (dir_ / "pipe.mcs").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "is a named pipe (FIFO), not a file"});
+    cases.push_back({"/dev/null", "is a device or socket, not a file"});
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sink_.reset();
         DownloadJob job(port_, sink_);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <iostream>
@@ -245,22 +247,26 @@ TEST(PofCheck, APofForAnotherDeviceThanAnEpcsIsRefusedNamingIt) {
 TEST(FileAccessCheck, WhatIsNoReadableFileIsNamedAsSuch) {
     const ScratchFile file("design.rbf", std::string_view("\x01\x02", 2));
     const std::filesystem::path folder = std::filesystem::path(file.path()).parent_path();
-    const std::string fifo = (folder / "pipe.rbf").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string name;
         filecheck::FileAccess::Kind kind;
         std::string problem;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {file.path(), filecheck::FileAccess::Kind::Readable, ""},
         {(folder / "absent.rbf").string(), filecheck::FileAccess::Kind::Missing, "is not found"},
         {"", filecheck::FileAccess::Kind::Missing, "is not found"},
         {folder.string(), filecheck::FileAccess::Kind::Directory, "is a directory, not a file"},
-        // Opening a FIFO for reading would wait for a writer: it is never opened.
-        {fifo, filecheck::FileAccess::Kind::Fifo, "is a named pipe (FIFO), not a file"},
-        {"/dev/null", filecheck::FileAccess::Kind::NotAFile, "is a device or socket, not a file"},
     };
+#if !defined(_WIN32)
+    // Opening a FIFO for reading would wait for a writer: it is never opened.
+    const std::string fifo = (folder / "pipe.rbf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back(
+        {fifo, filecheck::FileAccess::Kind::Fifo, "is a named pipe (FIFO), not a file"});
+    cases.push_back(
+        {"/dev/null", filecheck::FileAccess::Kind::NotAFile, "is a device or socket, not a file"});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const filecheck::FileAccess access = filecheck::fileAccess(c.name);
@@ -268,8 +274,9 @@ TEST(FileAccessCheck, WhatIsNoReadableFileIsNamedAsSuch) {
         EXPECT_EQ(access.problem, c.problem);
     }
     EXPECT_EQ(filecheck::fileAccess(file.path()).size, 2u);
-    std::filesystem::remove(fifo);
 
+#if !defined(_WIN32)
+    std::filesystem::remove(fifo);
     // A file its owner may not read (root reads everything, so only checked without it).
     if (::geteuid() != 0) {
         std::filesystem::permissions(file.path(), std::filesystem::perms::none);
@@ -280,6 +287,7 @@ TEST(FileAccessCheck, WhatIsNoReadableFileIsNamedAsSuch) {
     } else {
         std::cout << "running as root: the unreadable-file case is not checked\n";
     }
+#endif
 }
 
 TEST(RawAndBitstreamChecks, EmptyImagesAndRealFilesAreJudgedAsTheReadersJudgeThem) {
