@@ -73,6 +73,12 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         // list holds the ports that passed a check).
         wxCheckBox* gang = nullptr;
         wxCheckListBox* gangPorts = nullptr;
+        // "Detect Chain" on the port page (enabled once a port has checked GOOD) and its
+        // information box, where the chain's table shows.
+        wxButton* portDetectChain = nullptr;
+        wxTextCtrl* portInfo = nullptr;
+        // "Detect Chain" on the JTAG vendor page: the table shows in the page's box.
+        wxButton* detectChain = nullptr;
 
         std::vector<MethodPage> methods;  // by method index (position in the method table)
         // The option controls of the pages that have always had them.
@@ -128,6 +134,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     void portScanFinished() override;
     void portChecked(const std::string& name, bool good) override;
     void jobFinished(const JobResult& result, MethodId method, bool erase) override;
+    void chainDetected(const JobResult& result) override;
 
   private:
     void buildControls();

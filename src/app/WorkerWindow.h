@@ -28,6 +28,10 @@ class WorkerWindow {
     // A download or erase of `method` has ended as `result` (STOP goes away, the verdict
     // shows).
     virtual void jobFinished(const JobResult& result, MethodId method, bool erase) = 0;
+
+    // A chain detection has ended as `result` (its table is already in the information
+    // box).
+    virtual void chainDetected(const JobResult& result) { (void)result; }
 };
 
 }  // namespace fennick

@@ -29,6 +29,11 @@ DownloadControls::DownloadControls(FennickDialog& dialog) : dialog_(dialog) {
         }
     }
     c.stop->Bind(wxEVT_BUTTON, &DownloadControls::onStop, this);
+    for (wxButton* detect : {c.detectChain, c.portDetectChain}) {
+        if (detect != nullptr) {
+            detect->Bind(wxEVT_BUTTON, &DownloadControls::onDetectChain, this);
+        }
+    }
 }
 
 JobValues DownloadControls::jobValues(const MethodRow& row, int optionPosition) {
@@ -87,6 +92,19 @@ void DownloadControls::onErase(int method) {
     request.romType = values.romType;
     request.gangPorts = gangPortsOrNone();
     if (dialog_.worker().post(MyThread::kErase, request)) {
+        jobStarting();
+        dialog_.controls().stop->Show();
+    }
+}
+
+void DownloadControls::onDetectChain(wxCommandEvent&) {
+    if (dialog_.worker().isBusy()) {
+        return;
+    }
+    WorkerRequest request;
+    request.portName = fromWx(dialog_.controls().openPortName->GetValue());
+    request.gangPorts = gangPortsOrNone();
+    if (dialog_.worker().post(MyThread::kDetect, request)) {
         jobStarting();
         dialog_.controls().stop->Show();
     }

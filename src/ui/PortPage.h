@@ -37,6 +37,7 @@ class PortPage {
     void onCheck(wxCommandEvent& event);
     void onGangToggled(wxCommandEvent& event);
     void setRadiosOff();
+    void updateDetectButton();
     void setPortNameBackground(const wxColour& colour);
 
     FennickDialog& dialog_;

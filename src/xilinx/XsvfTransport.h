@@ -47,7 +47,10 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
 // player's error code (long buffer); 0-255 the adapter's status (short buffer); -3 the
 // short-buffer stream ended early. In the long buffer, the first frame the adapter does not
 // answer ends the run (1, unless the player had already failed) and is told in `failure`
-// (may be null); the short buffer keeps its own codes and leaves it None.
+// (may be null); the short buffer keeps its own codes and leaves it None. A long-buffer
+// run that failed on an IDCODE check (a 32-bit compare of the marker bit and maker code)
+// then detects the chain and writes "found: ..." to the information box (see
+// jtag::describeFoundChain).
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
                const StopFlag* stop, LinkFailure* failure = nullptr);
 
