@@ -597,11 +597,7 @@ void FennickDialog::onPageChanged(wxBookCtrlEvent& event) {
 
 void FennickDialog::updatePageTargets() {
     const int method = methodIndex();
-    wxTextCtrl* box = method < 0 ? nullptr : c_.methods[static_cast<std::size_t>(method)].info;
-    if (vendorPage() == kVendorComPort) {
-        box = c_.portInfo;
-    }
-    log_.setInfoBox(box);
+    log_.setInfoBox(method < 0 ? nullptr : c_.methods[static_cast<std::size_t>(method)].info);
     showPinout(vendorPage(), methodPage());
 }
 
@@ -670,7 +666,12 @@ void FennickDialog::jobFinished(const JobResult& result, MethodId method, bool e
 }
 
 void FennickDialog::chainDetected(const JobResult& result) {
-    log_.post([this, result] { downloadControls_->jobFinished(detectionVerdict(result)); });
+    log_.post([this, result] {
+        downloadControls_->jobFinished(detectionVerdict(result));
+        // A detection from the port page wrote to the page's own box; the page itself has
+        // none for other jobs.
+        updatePageTargets();
+    });
 }
 
 }  // namespace fennick

@@ -73,8 +73,8 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         // list holds the ports that passed a check).
         wxCheckBox* gang = nullptr;
         wxCheckListBox* gangPorts = nullptr;
-        // "Detect Chain" on the port page (enabled once a port has checked GOOD) and its
-        // information box, where the chain's table shows.
+        // "Detect Chain" on the port page (enabled once a port has checked GOOD) and the box
+        // where its table shows (the page's information box only for a detection).
         wxButton* portDetectChain = nullptr;
         wxTextCtrl* portInfo = nullptr;
         // "Detect Chain" on the JTAG vendor page: the table shows in the page's box.

@@ -61,7 +61,9 @@ ChainScan ChainDetector::detect() {
         step(false);  // Shift-IR
         scan.outcome = measureInstructionRegisters(fromTdo.size(), scan.irTotal);
     }
-    scan.devices.assign(fromTdo.rbegin(), fromTdo.rend());
+    if (scan.outcome == DetectOutcome::Found) {
+        scan.devices.assign(fromTdo.rbegin(), fromTdo.rend());
+    }
     // Leave every device as a reset leaves it (a stopped job too: the pins still work).
     reset();
     scan.samples = pins_.samples() - samplesBefore;

@@ -30,7 +30,8 @@ enum class DetectOutcome {
 
 struct ChainScan {
     DetectOutcome outcome = DetectOutcome::Halted;
-    // Device 1 nearest TDI, the last nearest TDO (the order of a chain description).
+    // Device 1 nearest TDI, the last nearest TDO (the order of a chain description); empty
+    // unless Found.
     std::vector<DetectedDevice> devices;
     // The measured total of the instruction-register lengths; -1 when not measured.
     int irTotal = -1;

@@ -248,4 +248,10 @@ IdcodeName IdcodeTable::name(std::uint32_t id) const {
     return name;
 }
 
+bool looksLikeIdcodeCheck(std::uint32_t expected, std::uint32_t compared,
+                          const IdcodeTable& names) {
+    return isPlausibleIdcode(expected) && (compared & kMakerAndMarker) == kMakerAndMarker &&
+           names.maker(jedecBank(expected), jedecCode(expected)) != nullptr;
+}
+
 }  // namespace fennick::jtag

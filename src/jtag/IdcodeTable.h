@@ -35,14 +35,6 @@ inline constexpr bool isPlausibleIdcode(std::uint32_t id) {
     return (id & 1U) != 0 && jedecCode(id) != kJedecContinuation;
 }
 
-// Whether a compared 32-bit data scan is an IDCODE check: what it expects could be an
-// IDCODE, and it compares the marker bit and the whole manufacturer code. Engines ask it
-// when a compare fails, to tell "wrong part on the cable" from other mismatches.
-inline constexpr bool looksLikeIdcodeCheck(std::uint32_t expected, std::uint32_t compared) {
-    constexpr std::uint32_t kMakerAndMarker = 0xFFFU;
-    return isPlausibleIdcode(expected) && (compared & kMakerAndMarker) == kMakerAndMarker;
-}
-
 // One line of the names table.
 struct IdcodePart {
     std::uint32_t value = 0;
@@ -95,5 +87,12 @@ class IdcodeTable {
     std::vector<IdcodePart> parts_;
     std::map<std::pair<unsigned, unsigned>, std::string> makers_;
 };
+
+// Whether a compared 32-bit data scan is an IDCODE check: what it expects could be an
+// IDCODE of a maker the table knows, and it compares the marker bit and the whole
+// manufacturer code. Engines ask it when a compare fails, to tell "wrong part on the
+// cable" from other mismatches (a data word rarely reads as a known maker's IDCODE).
+bool looksLikeIdcodeCheck(std::uint32_t expected, std::uint32_t compared,
+                          const IdcodeTable& names = IdcodeTable::builtIn());
 
 }  // namespace fennick::jtag

@@ -97,7 +97,7 @@ void showSummary(LogSink* log, const SvfFileSummary& summary) {
 }
 
 // Whether a scan that failed its compare was an IDCODE check: a 32-bit SDR whose expected
-// value could be an IDCODE, compared over the marker bit and the maker code.
+// value and mask look like one (looksLikeIdcodeCheck).
 bool isIdcodeCheck(const SvfOperation& scan) {
     constexpr std::size_t kIdcodeBits = 32;
     return scan.kind == SvfOperation::Kind::Scan && !scan.ir && scan.dataBits == kIdcodeBits &&

@@ -222,8 +222,8 @@ class ispVME {
     std::vector<std::int32_t> pairBySecond_;  // first pair, in table order, per second bit
     std::int32_t firstMarkedPair_ = -1;
     bool passed_ = false;
-    // The last compare that failed was an IDCODE check (32 bits, the marker bit and the
-    // maker code compared).
+    // The last compare that failed was an IDCODE check (32 bits that look like one, see
+    // jtag::looksLikeIdcodeCheck).
     bool idcodeCheckFailed_ = false;
 };
 

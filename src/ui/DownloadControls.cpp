@@ -101,12 +101,21 @@ void DownloadControls::onDetectChain(wxCommandEvent&) {
     if (dialog_.worker().isBusy()) {
         return;
     }
+    const FennickDialog::Controls& c = dialog_.controls();
     WorkerRequest request;
-    request.portName = fromWx(dialog_.controls().openPortName->GetValue());
+    request.portName = fromWx(c.openPortName->GetValue());
     request.gangPorts = gangPortsOrNone();
+    // The port page's table goes to its own box while the detection runs (the pages cannot
+    // change meanwhile); the window puts the page's target back when it ends.
+    wxTextCtrl* const before = dialog_.logManager().infoBox();
+    if (dialog_.vendorPage() == FennickDialog::kVendorComPort) {
+        dialog_.logManager().setInfoBox(c.portInfo);
+    }
     if (dialog_.worker().post(MyThread::kDetect, request)) {
         jobStarting();
-        dialog_.controls().stop->Show();
+        c.stop->Show();
+    } else {
+        dialog_.logManager().setInfoBox(before);
     }
 }
 

@@ -120,7 +120,7 @@ struct FileCloser {
 };
 
 // Whether the compare a run failed on was an IDCODE check: a 32-bit data scan whose
-// expected value could be an IDCODE, compared over the marker bit and the maker code.
+// expected value and mask look like one (jtag::looksLikeIdcodeCheck).
 bool failedOnIdcodeCheck(int result, const SXsvfInfo& info) {
     constexpr int kIdcodeBits = 32;
     constexpr int kIdcodeBytes = 4;

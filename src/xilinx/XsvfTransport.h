@@ -48,7 +48,7 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
 // short-buffer stream ended early. In the long buffer, the first frame the adapter does not
 // answer ends the run (1, unless the player had already failed) and is told in `failure`
 // (may be null); the short buffer keeps its own codes and leaves it None. A long-buffer
-// run that failed on an IDCODE check (a 32-bit compare of the marker bit and maker code)
+// run that failed on an IDCODE check (see jtag::looksLikeIdcodeCheck)
 // then detects the chain and writes "found: ..." to the information box (see
 // jtag::describeFoundChain).
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,

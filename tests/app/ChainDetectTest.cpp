@@ -57,6 +57,8 @@ TEST_F(ChainDetectTest, ThePortPageDetectsOnlyOnAPortThatCheckedGood) {
     waitIdle(120000);
     expectSimTable(c().portInfo->GetValue());
     EXPECT_EQ(c().verdict->GetLabelText(), "OK: 3 devices found");
+    // Other jobs' information still goes nowhere from this page.
+    EXPECT_EQ(dialog_->logManager().infoBox(), nullptr);
 
     // A port that fails its check takes the button away again.
     checkPort("ttyACM99-not-there");

@@ -80,7 +80,7 @@ TEST(ChainDetection, FindsTheChainOrSaysWhyInABoundedNumberOfFrames) {
           {"Total IR length: 18 bits (the parts' IR lengths add up to it)"}}},
         // Eight devices of mixed makers, a device without IDCODE in the middle, an unknown
         // IDCODE of an unknown maker.
-        {"EP3C16F484,xilinx,noid:ir=6,5M240Z,lattice,xc2c:idcode=0A00502B,EPM240,XC2C64A",
+        {"EP3C16F484,xilinx,noid:ir=6,5M240Z,lattice,xc2c:idcode=0A005061,EPM240,XC2C64A",
          Verdict::Kind::Ok,
          "OK: 8 devices found",
          {{"Devices from TDI to TDO:"},
@@ -90,7 +90,7 @@ TEST(ChainDetection, FindsTheChainOrSaysWhyInABoundedNumberOfFrames) {
           {"3", "no IDCODE (selects BYPASS after reset)", "IR ?"},
           {"4", "0x020A50DD", "Altera", "MAX V", "5M240Z", "version 0", "IR 10"},
           {"5", "0x0A002043", "Lattice", "unknown part", "0xA002", "IR ?"},
-          {"6", "0x0A00502B", "unknown maker (JEDEC bank 1, code 0x15)", "unknown part", "0xA005",
+          {"6", "0x0A005061", "unknown maker (JEDEC bank 1, code 0x30)", "unknown part", "0xA005",
            "IR ?"},
           {"7", "0x020A10DD", "Altera", "MAX II", "EPM240", "IR 10"},
           {"8", "0xF6E5F093", "Xilinx", "CoolRunner-II", "XC2C64A", "version 15", "IR 8"},

@@ -124,6 +124,24 @@ JtagChain chainOfDevices(std::size_t count, std::size_t irLength) {
     return chain;
 }
 
+// Pins that answer from the chain for the first `good` samples, then read 1 for ever.
+class FadingPins : public JtagPins {
+  public:
+    FadingPins(JtagPins& inner, std::uint64_t good) : inner_(inner), good_(good) {}
+    void setTck(bool high) override { inner_.setTck(high); }
+    void setTms(bool high) override { inner_.setTms(high); }
+    void setTdi(bool high) override { inner_.setTdi(high); }
+    bool readTdo() override {
+        const bool level = inner_.readTdo();
+        return samples() > good_ ? true : level;
+    }
+    std::uint64_t samples() const override { return inner_.samples(); }
+
+  private:
+    JtagPins& inner_;
+    std::uint64_t good_;
+};
+
 TEST(ChainDetector, StopsAtTheMostDevicesAndInstructionBitsAChainMayHave) {
     JtagChain full = chainOfDevices(ChainDetector::kMaxDevices, 8);
     const ChainScan fullScan = detectOn(full);
@@ -137,14 +155,17 @@ TEST(ChainDetector, StopsAtTheMostDevicesAndInstructionBitsAChainMayHave) {
     EXPECT_LE(tooManyScan.samples, static_cast<std::uint64_t>(ChainDetector::kMaxDevices + 1) *
                                        ChainDetector::kIdcodeBits);
 
-    // An instruction register longer than any part has: the marker is not waited for
-    // beyond the bound.
-    JtagChain longIr = chainOfDevices(1, ChainDetector::kMaxIrBitsPerDevice + 1);
-    const ChainScan longScan = detectOn(longIr);
-    EXPECT_EQ(longScan.outcome, DetectOutcome::IrMarkerLost);
-    EXPECT_LE(longScan.samples, static_cast<std::uint64_t>(ChainDetector::kIdcodeBits +
-                                                           ChainDetector::kEndMarkerBits +
-                                                           ChainDetector::kMaxIrBitsPerDevice + 1));
+    // A chain that reads well through its data registers, then gives only ones: the marker
+    // is not waited for beyond the bound.
+    JtagChain fading = chainOfDevices(1, 8);
+    sim::ChainJtagPins chainPins(fading);
+    FadingPins pins(chainPins, ChainDetector::kIdcodeBits + ChainDetector::kEndMarkerBits);
+    const ChainScan fadingScan = ChainDetector(pins).detect();
+    EXPECT_EQ(fadingScan.outcome, DetectOutcome::IrMarkerLost);
+    EXPECT_TRUE(fadingScan.devices.empty());
+    EXPECT_EQ(fadingScan.samples, static_cast<std::uint64_t>(
+                                      ChainDetector::kIdcodeBits + ChainDetector::kEndMarkerBits +
+                                      ChainDetector::kMaxIrBitsPerDevice + 1));
 
     // Fewer instruction bits than the devices must have: not a chain to trust.
     JtagChain shortIr = chainOfDevices(2, 1);

@@ -195,6 +195,8 @@ TEST(IdcodeTable, TellsAnIdcodeCheckFromOtherCompares) {
         {0x020F30DD, 0xFFFFF0FF, false},  // the maker's bank not compared
         {0x000000FF, 0xFFFFFFFF, false},  // bits 7..1 all set: JEDEC's continuation code
         {0x00000001, 0x00000001, false},  // only the marker bit compared
+        {0x55555555, 0xFFFFFFFF, false},  // a data word: no maker the table knows
+        {0x4BA00477, 0xFFFFFFFF, true},   // a maker of another bank
     };
     for (const Case& c : cases) {
         EXPECT_EQ(looksLikeIdcodeCheck(c.expected, c.compared), c.idcode)

@@ -16,14 +16,14 @@
 namespace fennick::jtag {
 namespace {
 
-struct Run {
+struct SvfRun {
     int result = -1;
     std::string message;
     RecordingSink log;
     sim::JtagChain chain;
     fennick::test::TestPort port;
 
-    Run(const std::string& chainText, const std::string& svf) {
+    SvfRun(const std::string& chainText, const std::string& svf) {
         std::string error;
         EXPECT_TRUE(sim::SimBoard::buildChain(chainText, chain, error)) << error;
         port.setResponder(fennick::test::chainResponder(chain));
@@ -34,7 +34,7 @@ struct Run {
 
 TEST(SvfLongIdcodeCheck, AMismatchOfTheIdcodeSaysWhatIsOnTheCable) {
     // The XC2C64A files' check, on a board with a Cyclone IV E after reset (IDCODE selected).
-    Run idcode("EP4CE22F17", "SDR 32 TDI (00000000) TDO (F6E5F093) MASK (0FFF8FFF);\n");
+    SvfRun idcode("EP4CE22F17", "SDR 32 TDI (00000000) TDO (F6E5F093) MASK (0FFF8FFF);\n");
     EXPECT_EQ(idcode.result, svf::kTdoMismatch);
     const std::string log = idcode.log.logText();
     const std::size_t mismatch = log.find("line 1: TDO mismatch in SDR 32");
@@ -48,7 +48,7 @@ TEST(SvfLongIdcodeCheck, AMismatchOfTheIdcodeSaysWhatIsOnTheCable) {
     EXPECT_EQ(fennick::test::frameCommands(idcode.port).back(), pin::kEndCode);
 
     // A data compare (the maker code not compared): no detection.
-    Run data("EP4CE22F17", "SDR 32 TDI (00000000) TDO (F6E5F093) MASK (0FFF800F);\n");
+    SvfRun data("EP4CE22F17", "SDR 32 TDI (00000000) TDO (F6E5F093) MASK (0FFF800F);\n");
     EXPECT_EQ(data.result, svf::kTdoMismatch);
     EXPECT_EQ(data.log.logText().find("found:"), std::string::npos) << data.log.logText();
 }
