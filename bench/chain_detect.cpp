@@ -2,8 +2,9 @@
 // simulated adapter: in process (the host's and the model's work alone) and over a real
 // pseudo-terminal at zero latency (a round trip per frame). The counters to read: "frames"
 // per detection (95 for this chain: one per TDO sample plus the fill and the last frame)
-// and "ms" per detection; on a USB link each frame costs about a millisecond more, so the
-// target is a detection of a two-device chain in well under half a second there.
+// and the time per detection (wall time over the pty); on a USB link each frame costs
+// about a millisecond more, so the target is a detection of a two-device chain in well
+// under half a second there.
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +30,9 @@ std::unique_ptr<SimBoard> makeBoard(std::string& error) {
     return SimBoard::create(options, error);
 }
 
-void report(benchmark::State& state, const fennick::ChainDetection& last, std::int64_t runs) {
+void report(benchmark::State& state, const fennick::ChainDetection& last) {
     state.counters["frames"] = static_cast<double>(last.scan.exchanges);
     state.counters["samples"] = static_cast<double>(last.scan.samples);
-    state.counters["ms"] =
-        benchmark::Counter(static_cast<double>(runs) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     if (!last.result.succeeded()) {
         state.SkipWithError(last.result.reason.c_str());
     }
@@ -45,12 +43,10 @@ void BM_DetectInProcess(benchmark::State& state) {
     auto board = makeBoard(error);
     fennick::sim::SimDirectPort port(*board);
     fennick::ChainDetection last;
-    std::int64_t runs = 0;
     for (auto _ : state) {
         last = fennick::detectChainOnPort(&port, nullptr, nullptr);
-        ++runs;
     }
-    report(state, last, runs);
+    report(state, last);
 }
 BENCHMARK(BM_DetectInProcess);
 
@@ -71,16 +67,14 @@ void BM_DetectOverPty(benchmark::State& state) {
         return;
     }
     fennick::ChainDetection last;
-    std::int64_t runs = 0;
     for (auto _ : state) {
         last = fennick::detectChainOnPort(&port, nullptr, nullptr);
-        ++runs;
     }
-    report(state, last, runs);
+    report(state, last);
     port.close();
     server->stop();
     thread.join();
 }
-BENCHMARK(BM_DetectOverPty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectOverPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/font.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -274,6 +275,8 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
                                  wxSize(-1, 60), wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL,
                                  wxDefaultValidator, "ID_PORTINFO");
     c_.portInfo->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    // The chain's table lines up in columns.
+    c_.portInfo->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     detectRow->Add(c_.portInfo, 1, wxALL | wxEXPAND, 5);
     box->Add(detectRow, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
 

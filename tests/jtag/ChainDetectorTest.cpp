@@ -172,6 +172,50 @@ TEST(ChainDetector, StopsAtTheMostDevicesAndInstructionBitsAChainMayHave) {
     EXPECT_EQ(detectOn(shortIr).outcome, DetectOutcome::IrTooShort);
 }
 
+// Pins whose TDO is noise (a floating line): whatever it reads, the detection ends within
+// its bound and claims a chain only when the bits happen to make one.
+class NoisyPins : public JtagPins {
+  public:
+    explicit NoisyPins(std::uint32_t seed) : state_(seed | 1U) {}
+    void setTck(bool) override {}
+    void setTms(bool) override {}
+    void setTdi(bool) override {}
+    bool readTdo() override {
+        ++samples_;
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return (state_ & 1U) != 0;
+    }
+    std::uint64_t samples() const override { return samples_; }
+
+  private:
+    std::uint32_t state_;
+    std::uint64_t samples_ = 0;
+};
+
+TEST(ChainDetector, NoiseOnTdoEndsWithinTheBound) {
+    // Data registers: at most one slot of 32 bits past the most devices; instruction
+    // registers: the marker's wait for the devices found.
+    constexpr std::uint64_t kMostSamples =
+        (ChainDetector::kMaxDevices + 1) * ChainDetector::kIdcodeBits +
+        ChainDetector::kMaxDevices * ChainDetector::kMaxIrBitsPerDevice + 1;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        NoisyPins pins(seed * 2654435761U);
+        const ChainScan scan = ChainDetector(pins).detect();
+        EXPECT_LE(scan.samples, kMostSamples) << seed;
+        EXPECT_EQ(scan.samples, pins.samples()) << seed;
+        if (scan.found()) {
+            EXPECT_FALSE(scan.devices.empty()) << seed;
+            EXPECT_GE(scan.irTotal,
+                      ChainDetector::kMinIrBitsPerDevice * static_cast<int>(scan.devices.size()))
+                << seed;
+        } else {
+            EXPECT_TRUE(scan.devices.empty()) << seed;
+        }
+    }
+}
+
 TEST(ChainDetector, StartsWithTckLowSoTheFirstResetClockIsNotLost) {
     // An engine before it may leave TCK high (the XSVF player's pins rest there) and the
     // TAP anywhere: the detection still resets the chain and reads it.
