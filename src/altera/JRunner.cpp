@@ -5,6 +5,7 @@
 #include "altera/AlteraDeviceTable.h"
 #include "altera/ProgrammingFileLocator.h"
 #include "altera/TextFormat.h"
+#include "jtag/ChainReport.h"
 
 namespace fennick {
 
@@ -63,6 +64,13 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
     }
     infoLine("Info: Verifying device chain...");
     if (verifyChain() != 0 || link_.halted()) {
+        // The chain is not the one described: say what is there (while the adapter still
+        // answers). The run still ends without the end code.
+        const std::string found = jtag::describeFoundChain(link_);
+        if (!found.empty()) {
+            tap_.setState(jtag::TapState::Reset);
+            infoLine(found);
+        }
         return -1;
     }
 

@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/font.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -29,6 +30,7 @@
 #include "app/MyThread.h"
 #include "app/PinoutTable.h"
 #include "app/WxText.h"
+#include "jobs/ChainDetection.h"
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
 #include "link/RomTypes.h"
@@ -56,6 +58,8 @@ constexpr int kButtonWidth = 112;
 constexpr int kButtonHeight = 32;
 
 const char* const kComPortTitle = "COM PORT";
+// The vendor page of the vendor-neutral JTAG methods, which also detects the chain.
+const char* const kJtagVendorTitle = "JTAG";
 
 const char* const kPinLabelNames[PinoutTable::kPins] = {
     "ID_PALABEL1", "ID_PALABEL2", "ID_PALABEL3", "ID_PALABEL4", "ID_PALABEL5",
@@ -262,6 +266,20 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
     gangRow->Add(c_.gangPorts, 0, wxALL, 5);
     box->Add(gangRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
+    // What is on the cable of the checked port: the JTAG chain's devices.
+    auto* detectRow = new wxBoxSizer(wxHORIZONTAL);
+    c_.portDetectChain = newButton(page, "Detect Chain", "ID_PORTDETECTCHAIN");
+    c_.portDetectChain->Disable();
+    detectRow->Add(c_.portDetectChain, 0, wxALL | wxALIGN_TOP, 5);
+    c_.portInfo = new wxTextCtrl(page, NewControlId(), wxString(), wxDefaultPosition,
+                                 wxSize(-1, 60), wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL,
+                                 wxDefaultValidator, "ID_PORTINFO");
+    c_.portInfo->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    // The chain's table lines up in columns.
+    c_.portInfo->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
+    detectRow->Add(c_.portInfo, 1, wxALL | wxEXPAND, 5);
+    box->Add(detectRow, 1, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
+
     page->SetSizer(box);
     return page;
 }
@@ -288,6 +306,11 @@ wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vend
     }
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(methods, 1, wxALL | wxEXPAND, 4);
+    if (vendor.title == kJtagVendorTitle) {
+        // Which devices are on the cable, before a file is played.
+        c_.detectChain = newButton(page, "Detect Chain", "ID_DETECTCHAIN");
+        box->Add(c_.detectChain, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    }
     page->SetSizer(box);
     return page;
 }
@@ -651,10 +674,16 @@ void FennickDialog::enableCommandControls(bool enable) {
     for (wxWindow* control :
          {static_cast<wxWindow*>(c_.download), static_cast<wxWindow*>(c_.refreshPortList),
           static_cast<wxWindow*>(c_.portCheck), static_cast<wxWindow*>(c_.portGood),
-          static_cast<wxWindow*>(c_.portBad)}) {
+          static_cast<wxWindow*>(c_.portBad), static_cast<wxWindow*>(c_.detectChain)}) {
         if (control != nullptr) {
             control->Enable(enable);
         }
+    }
+    // The port page's "Detect Chain" comes back only where a port has checked GOOD.
+    if (!enable && c_.portDetectChain != nullptr) {
+        c_.portDetectChain->Enable(false);
+    } else if (enable) {
+        portPage_->updateDetectButton();
     }
     for (const MethodPage& page : c_.methods) {
         if (page.erase != nullptr) {
@@ -666,6 +695,15 @@ void FennickDialog::enableCommandControls(bool enable) {
 void FennickDialog::jobFinished(const JobResult& result, MethodId method, bool erase) {
     log_.post([this, result, method, erase] {
         downloadControls_->jobFinished(verdictOf(method, result, erase));
+    });
+}
+
+void FennickDialog::chainDetected(const JobResult& result) {
+    log_.post([this, result] {
+        downloadControls_->jobFinished(detectionVerdict(result));
+        // A detection from the port page wrote to the page's own box; the page itself has
+        // none for other jobs.
+        updatePageTargets();
     });
 }
 

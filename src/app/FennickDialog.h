@@ -73,6 +73,12 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         // list holds the ports that passed a check).
         wxCheckBox* gang = nullptr;
         wxCheckListBox* gangPorts = nullptr;
+        // "Detect Chain" on the port page (enabled once a port has checked GOOD) and the box
+        // where its table shows (the page's information box only for a detection).
+        wxButton* portDetectChain = nullptr;
+        wxTextCtrl* portInfo = nullptr;
+        // "Detect Chain" on the JTAG vendor page: the table shows in the page's box.
+        wxButton* detectChain = nullptr;
 
         std::vector<MethodPage> methods;  // by method index (position in the method table)
         // The option controls of the pages that have always had them.
@@ -134,6 +140,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     // Window thread: enables or disables the controls that start a worker command
     // (DOWNLOAD, the ERASE buttons, the port list refresh and the port check).
     void enableCommandControls(bool enable);
+    void chainDetected(const JobResult& result) override;
 
   private:
     void buildControls();

@@ -83,6 +83,7 @@ wxThread::ExitCode MyThread::Entry() {
             case kCheckPort:
             case kDownload:
             case kErase:
+            case kDetect:
                 busy_.store(true, std::memory_order_release);
                 runCommand(command);
                 command_.store(kNoCommand, std::memory_order_release);
@@ -104,7 +105,7 @@ wxThread::ExitCode MyThread::Entry() {
         wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] {
             const int c = command_.load(std::memory_order_acquire);
             return c == kListPorts || c == kCheckPort || c == kDownload || c == kErase ||
-                   c == kQuit;
+                   c == kDetect || c == kQuit;
         });
     }
     return static_cast<ExitCode>(nullptr);
@@ -123,6 +124,9 @@ void MyThread::runCommand(int command) {
             break;
         case kErase:
             erase();
+            break;
+        case kDetect:
+            detect();
             break;
         default:
             break;
@@ -160,17 +164,24 @@ void MyThread::download() {
     const DownloadRequest request = jobRequest();
     // A port that does not open ends the job there, as on the command line: the engine would
     // only meet the closed port and fail in its own words after a long wait.
-    result_ = gangRequested() ? runGang(false) : job_.download(request, PortErrorPolicy::EndRun);
+    result_ = gangRequested() ? runGang(GangWork::Download)
+                              : job_.download(request, PortErrorPolicy::EndRun);
     window_->jobFinished(result_, request.method, false);
 }
 
 void MyThread::erase() {
     const EraseRequest request = eraseRequestOf(jobRequest());
-    result_ = gangRequested() ? runGang(true) : job_.erase(request, PortErrorPolicy::EndRun);
+    result_ =
+        gangRequested() ? runGang(GangWork::Erase) : job_.erase(request, PortErrorPolicy::EndRun);
     window_->jobFinished(result_, request.method, true);
 }
 
-JobResult MyThread::runGang(bool erase) {
+void MyThread::detect() {
+    result_ = gangRequested() ? runGang(GangWork::Detect) : job_.detectChain(request_.portName);
+    window_->chainDetected(result_);
+}
+
+JobResult MyThread::runGang(GangWork work) {
     gangStop_.store(0);
     LogSink& log = window_->log();
     GangJob gang(request_.gangPorts, log, gangStop_);
@@ -189,10 +200,16 @@ JobResult MyThread::runGang(bool erase) {
     GangReport report;
     // Each adapter's own port goes in as the gang runs.
     const DownloadRequest request = jobRequest();
-    if (erase) {
-        report = gang.erase(eraseRequestOf(request));
-    } else {
-        report = gang.download(request);
+    switch (work) {
+        case GangWork::Download:
+            report = gang.download(request);
+            break;
+        case GangWork::Erase:
+            report = gang.erase(eraseRequestOf(request));
+            break;
+        case GangWork::Detect:
+            report = gang.detectChains();
+            break;
     }
     // The table is written as it is, without stamps, so its columns line up.
     for (const std::string& line : gangSummaryLines(report)) {

@@ -24,8 +24,8 @@ struct WorkerRequest {
     MethodId method = MethodId::Xsvf;
     int mode = 0;     // first job argument
     int romType = 0;  // second job argument
-    // Download / erase on several adapters at once (the port page's "Gang"): with two or
-    // more names the job runs on all of them and portName is not used.
+    // Download / erase / detection on several adapters at once (the port page's "Gang"):
+    // with two or more names the job runs on all of them and portName is not used.
     std::vector<std::string> gangPorts;
 };
 
@@ -44,6 +44,9 @@ class MyThread : public wxThread {
     static constexpr int kQuit = 13;
     // Erase-only job of the page's ROM (job 101 or 102), posted by the ERASE buttons.
     static constexpr int kErase = 14;
+    // Detection of the JTAG chain behind the checked port (or every gang port), posted by
+    // the "Detect Chain" buttons.
+    static constexpr int kDetect = 15;
 
     static constexpr int kPollIntervalMs = 10;
 
@@ -65,7 +68,7 @@ class MyThread : public wxThread {
     const WorkerRequest& lastRequest() const { return request_; }
     int lastPostedCommand() const { return lastPosted_; }
 
-    // How the last download or erase ended; read it once the worker is idle.
+    // How the last download, erase or detection ended; read it once the worker is idle.
     const JobResult& lastResult() const { return result_; }
 
     // Asks a running download or erase to stop (any thread).
@@ -84,9 +87,11 @@ class MyThread : public wxThread {
     void checkPort();
     void download();
     void erase();
+    void detect();
     bool gangRequested() const { return request_.gangPorts.size() > 1; }
-    // The download or erase of the request on every gang port at once.
-    JobResult runGang(bool erase);
+    // The download, erase or detection of the request on every gang port at once.
+    enum class GangWork { Download, Erase, Detect };
+    JobResult runGang(GangWork work);
     // The download the window asked for (an erase is the same without its file).
     DownloadRequest jobRequest() const;
 

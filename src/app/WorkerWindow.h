@@ -34,6 +34,10 @@ class WorkerWindow {
     // start another command stay disabled.
     virtual void commandPosted() {}
     virtual void commandEnded() {}
+
+    // A chain detection has ended as `result` (its table is already in the information
+    // box).
+    virtual void chainDetected(const JobResult& result) { (void)result; }
 };
 
 }  // namespace fennick

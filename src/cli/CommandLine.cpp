@@ -87,7 +87,7 @@ bool takesValue(const std::string& option) {
 bool isFlag(const std::string& option) {
     return option == "--erase" || option == "--list-ports" || option == "--help" ||
            option == "-h" || option == "--version" || option == "--info" || option == "--quiet" ||
-           option == "--verbose";
+           option == "--verbose" || option == "--detect";
 }
 
 // The long option a short one stands for, or empty.
@@ -161,6 +161,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     std::optional<std::string> method, mode, rom, checkName;
     std::vector<std::string> ports;  // --port may be given once per adapter of a gang
     bool erase = false, listPorts = false, help = false, version = false, info = false;
+    bool detect = false;
     bool quiet = false, verbose = false;
     std::vector<std::string> files;
 
@@ -217,6 +218,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                          : option == "--info"       ? info
                          : option == "--quiet"      ? quiet
                          : option == "--verbose"    ? verbose
+                         : option == "--detect"     ? detect
                                                     : help;
             flag = true;
             continue;
@@ -263,7 +265,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                         : verbose ? CliRequest::Verbosity::Verbose
                                   : CliRequest::Verbosity::Normal;
     const bool jobOptions =
-        !ports.empty() || method || mode || rom || erase || info || !files.empty();
+        !ports.empty() || method || mode || rom || erase || info || detect || !files.empty();
     if (listPorts || checkName) {
         if (listPorts && checkName) {
             return fail("--list-ports and --check-port cannot be combined");
@@ -274,6 +276,26 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         }
         request.action = listPorts ? CliRequest::Action::ListPorts : CliRequest::Action::CheckPort;
         request.port = checkName.value_or("");
+        result.ok = true;
+        return result;
+    }
+    if (detect) {
+        // The chain is found from the adapter alone: no method, file or job option.
+        if (method || mode || rom || erase || info || !files.empty()) {
+            return fail("--detect takes only --port");
+        }
+        if (ports.empty()) {
+            return fail("missing --port");
+        }
+        if (ports.size() > 1 || ports.front() == kAllAdapters) {
+            if (const std::optional<std::string> problem = gangPortProblem(ports)) {
+                return fail(*problem);
+            }
+            request.gang = true;
+        }
+        request.action = CliRequest::Action::Detect;
+        request.port = ports.front();
+        request.ports = ports;
         result.ok = true;
         return result;
     }
@@ -397,6 +419,7 @@ std::string usageText() {
            "[--erase] [FILE]\n"
            "       fennick-cli --port PORT [--rom NAME] FILE   (METHOD from FILE's extension)\n"
            "       fennick-cli --info FILE [--method METHOD] [--rom NAME]\n"
+           "       fennick-cli --port PORT [--port PORT...] --detect\n"
            "       fennick-cli --list-ports\n"
            "       fennick-cli --check-port NAME\n"
            "       fennick-cli --svf-to-xsvf IN.svf OUT.xsvf\n"
@@ -454,6 +477,11 @@ std::string helpText() {
             ": erase the flash only (no FILE)\n"
             "  -q, --quiet        print only the verdict and errors\n"
             "  -v, --verbose      also print the players' console lines\n"
+            "  --detect           list the devices of the JTAG chain behind the adapter,\n"
+            "                     from TDI to TDO: IDCODE, maker, family, part, version\n"
+            "                     and IR length, then the total IR length and the verdict\n"
+            "                     (OK: N devices found, or FAILED: why); with several\n"
+            "                     --port options one table per adapter\n"
             "  --info FILE        describe FILE as METHOD reads it, without an adapter;\n"
             "                     exit status 0 when the method would take it, 1 if not.\n"
             "                     Without --method: as every method that reads FILE does\n"
@@ -483,6 +511,7 @@ std::string helpText() {
     text +=
         "  fennick-cli --port SIM --method vme design.vme\n"
         "  fennick-cli -p auto design.mcs\n"
+        "  fennick-cli --port ttyACM0 --detect\n"
         "  fennick-cli --info design.bit\n";
     return text;
 }

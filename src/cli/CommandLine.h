@@ -9,13 +9,13 @@ namespace fennick::cli {
 
 // One run of fennick-cli as the command line asks for it.
 struct CliRequest {
-    enum class Action { Download, Erase, ListPorts, CheckPort, Info, Help, Version };
+    enum class Action { Download, Erase, Detect, ListPorts, CheckPort, Info, Help, Version };
     // How much the run tells: Quiet only the verdict and errors, Verbose adds the players'
     // console lines.
     enum class Verbosity { Quiet, Normal, Verbose };
 
     Action action = Action::Help;
-    std::string port;  // --port (Download, Erase; the first one) or the name of --check-port
+    std::string port;  // --port (Download, Erase, Detect; the first one) or --check-port's name
     // Every --port given, in order. With more than one, or with "auto-all", the job runs
     // on all of them at once (gang is set).
     std::vector<std::string> ports;
@@ -49,6 +49,7 @@ struct ParseResult {
 //   --port PORT [--port PORT...] [--method METHOD] [--mode short|long] [--rom NAME] [--erase]
 //   [FILE]
 //   --info FILE [--method METHOD] [--rom NAME]
+//   --port PORT [--port PORT...] --detect
 //   --list-ports | --check-port NAME | --help | --version
 // plus --quiet / --verbose. Long options also take the form --option=VALUE; the short
 // forms are -p -m -r -e -q -v -h -V (a value attached, "-pSIM", or as the next argument;

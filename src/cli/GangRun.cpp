@@ -40,8 +40,9 @@ std::vector<std::string> gangPorts(const CliRequest& request, const std::string&
 }
 
 int runGang(const CliRequest& request, StopFlag& stop) {
+    const bool detect = request.action == CliRequest::Action::Detect;
     const MethodRow* row = findMethod(request.method);
-    if (row == nullptr) {
+    if (row == nullptr && !detect) {
         std::fprintf(stderr, "fennick-cli: method %s is not available in this build\n",
                      request.methodName.c_str());
         return kExitFailure;
@@ -64,13 +65,17 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     });
 
     GangReport report;
-    // Each adapter's own port goes in as the gang runs.
-    const DownloadRequest download =
-        requestForMethod(*row, "", request.file, request.mode, request.romType);
-    if (request.action == CliRequest::Action::Erase) {
-        report = gang.erase(eraseRequestOf(download));
+    if (detect) {
+        report = gang.detectChains();
     } else {
-        report = gang.download(download);
+        // Each adapter's own port goes in as the gang runs.
+        const DownloadRequest download =
+            requestForMethod(*row, "", request.file, request.mode, request.romType);
+        if (request.action == CliRequest::Action::Erase) {
+            report = gang.erase(eraseRequestOf(download));
+        } else {
+            report = gang.download(download);
+        }
     }
     std::fflush(stdout);
     console.endProgress();

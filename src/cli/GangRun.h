@@ -13,7 +13,8 @@ namespace fennick::cli {
 std::vector<std::string> gangPorts(const CliRequest& request,
                                    const std::string& sysClassTty = "/sys/class/tty");
 
-// Runs the request's download or erase on every port of the gang at once (GangJob), with
+// Runs the request's download, erase or chain detection on every port of the gang at once
+// (GangJob), with
 // each adapter's lines led by its name, a progress line per adapter on a terminal and the
 // summary table at the end. `stop` stops every adapter. Answers the exit status, as the
 // summary rows say it: 0 when every adapter succeeded, 130 (the shells' status for SIGINT)

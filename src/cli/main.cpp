@@ -15,6 +15,7 @@
 #include "cli/CommandLine.h"
 #include "cli/GangRun.h"
 #include "cli/SvfToXsvfCommand.h"
+#include "jobs/ChainDetection.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/FileInfo.h"
 #include "jobs/MethodTable.h"
@@ -163,6 +164,40 @@ int runJob(CliRequest request) {
     return kExitFailure;
 }
 
+// The JTAG chain behind the adapter: the table on standard output, the verdict and
+// "Result: N" on standard error, as a job's.
+int runDetect(CliRequest request) {
+    installStopHandlers();
+    if (request.gang) {
+        return fennick::cli::runGang(request, gStop);
+    }
+    fennick::AdapterPort port;
+    fennick::ConsoleSink sink;
+    sink.setVerbosity(sinkVerbosity(request.verbosity));
+    sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
+    if (!resolveAutoPort(request.port, sink)) {
+        return kExitFailure;
+    }
+    fennick::DownloadJob job(port, sink, &gStop);
+    const fennick::JobResult result = job.detectChain(request.port);
+    std::fflush(stdout);
+    const fennick::Verdict verdict = fennick::detectionVerdict(result);
+    if (verdict.kind != fennick::Verdict::Kind::Ok) {
+        sink.releaseHeldLog();
+    }
+    sink.writePlainLine(verdict.text);
+    sink.writePlainLine("Result: " + std::to_string(result.code));
+    switch (verdict.kind) {
+        case fennick::Verdict::Kind::Ok:
+            return kExitSuccess;
+        case fennick::Verdict::Kind::Stopped:
+            return kExitInterrupted;
+        case fennick::Verdict::Kind::Failed:
+            break;
+    }
+    return kExitFailure;
+}
+
 // The CDC-ACM devices as sysfs lists them: nothing is opened, so no board is reset.
 int listPorts() {
     const std::vector<fennick::UsbSerialDevice> devices = fennick::listUsbSerialDevices();
@@ -253,6 +288,8 @@ int main(int argc, char** argv) {
             return listPorts();
         case CliRequest::Action::CheckPort:
             return checkPort(request.port);
+        case CliRequest::Action::Detect:
+            return runDetect(request);
         default:
             return runJob(request);
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "jobs/ChainDetection.h"
 #include "jobs/CommandExecute.h"
 #include "jobs/PortCommands.h"
 
@@ -202,6 +203,32 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
     result.seconds = secondsSince(started);
     closePort();
     return result;
+}
+
+JobResult DownloadJob::detectChain(const std::string& portName, std::vector<std::string>* table) {
+    log_.writeLog("Detect JTAG chain. [" + portName + "]", true);
+    startJob();
+    if (!openPort(portName)) {
+        log_.writeLog(kComPortError, true);
+        return JobResult::with(JobResult::Outcome::PortError, kPortErrorResult,
+                               "the port did not open");
+    }
+    if (table == nullptr) {
+        // What the box showed before is no part of this chain.
+        log_.clearInfo();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    ChainDetection detection = detectChainOnPort(&port_, &log_, stop_);
+    detection.result.seconds = secondsSince(started);
+    if (table != nullptr) {
+        *table = detection.table;
+    } else {
+        for (const std::string& line : detection.table) {
+            log_.writeInfo(line, true);
+        }
+    }
+    closePort();
+    return detection.result;
 }
 
 }  // namespace fennick

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/JobResult.h"
 #include "jobs/MethodTable.h"
@@ -94,6 +95,15 @@ class DownloadJob {
                                   PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
     JobResult erase(const EraseRequest& request,
                     PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
+    // Detects the JTAG chain behind the adapter on `portName`:
+    //   "Detect JTAG chain. [port]" (log); stop flag cleared; port open (a port that does
+    //   not open ends the run with the port's reason and the port error line, whatever the
+    //   policy: there is nothing to detect on a closed port); the information box
+    //   emptied; the detection; the table (see jtag::chainTable), line by line to the
+    //   information box, or (the box left alone) into `table` when
+    //   it is given (a gang shows every adapter's table as one block); port closed.
+    // The verdict is the caller's (detectionVerdict).
+    JobResult detectChain(const std::string& portName, std::vector<std::string>* table = nullptr);
 
     // Asks the running job to stop; the engine sees it at its next poll.
     void requestStop() { stop_->store(1); }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "jobs/ChainDetection.h"
 #include "platform/AdapterPort.h"
 
 namespace fennick {
@@ -109,22 +110,43 @@ GangReport GangJob::download(const DownloadRequest& request, PortErrorPolicy pol
             return report;
         }
     }
-    return runOnEveryPort(request.method, false, [&](DownloadJob& job, const std::string& port) {
-        DownloadRequest own = request;
-        own.portName = port;
-        return job.downloadCheckedFile(own, policy);
-    });
+    return runOnEveryPort(
+        [&](DownloadJob& job, std::size_t index) {
+            DownloadRequest own = request;
+            own.portName = ports_[index];
+            return job.downloadCheckedFile(own, policy);
+        },
+        [&](const JobResult& result) { return verdictOf(request.method, result); });
 }
 
 GangReport GangJob::erase(const EraseRequest& request, PortErrorPolicy policy) {
-    return runOnEveryPort(request.method, true, [&](DownloadJob& job, const std::string& port) {
-        EraseRequest own = request;
-        own.portName = port;
-        return job.erase(own, policy);
-    });
+    return runOnEveryPort(
+        [&](DownloadJob& job, std::size_t index) {
+            EraseRequest own = request;
+            own.portName = ports_[index];
+            return job.erase(own, policy);
+        },
+        [&](const JobResult& result) { return verdictOf(request.method, result, true); });
 }
 
-GangReport GangJob::runOnEveryPort(MethodId method, bool erase, const PortJob& run) {
+GangReport GangJob::detectChains() {
+    shared_.writeLog("Detect JTAG chains on " + std::to_string(ports_.size()) + " adapters", true);
+    std::vector<std::vector<std::string>> tables(ports_.size());
+    GangReport report = runOnEveryPort(
+        [&](DownloadJob& job, std::size_t index) {
+            return job.detectChain(ports_[index], &tables[index]);
+        },
+        detectionVerdict);
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+        const std::string prefix = "[" + ports_[i] + "] ";
+        for (const std::string& line : tables[i]) {
+            shared_.writeInfo(prefix + line, true);
+        }
+    }
+    return report;
+}
+
+GangReport GangJob::runOnEveryPort(const PortJob& run, const Judge& judge) {
     GangReport report;
     report.ports.resize(ports_.size());
     std::vector<std::thread> threads;
@@ -136,7 +158,7 @@ GangReport GangJob::runOnEveryPort(MethodId method, bool erase, const PortJob& r
         try {
             AdapterPort port;
             DownloadJob job(port, sink, &stop_);
-            mine.result = run(job, ports_[i]);
+            mine.result = run(job, i);
         } catch (const std::exception& error) {
             // Nothing may leave an adapter's thread; the job did not finish, so it is a
             // failure, never a success.
@@ -145,7 +167,7 @@ GangReport GangJob::runOnEveryPort(MethodId method, bool erase, const PortJob& r
         }
         mine.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        mine.verdict = verdictOf(method, mine.result, erase);
+        mine.verdict = judge(mine.result);
         sink.writeLog(mine.verdict.text, true);
         sink.writeLog("Result: " + std::to_string(mine.result.code), true);
         sink.flush();
@@ -162,7 +184,7 @@ GangReport GangJob::runOnEveryPort(MethodId method, bool erase, const PortJob& r
             mine.result =
                 JobResult::with(JobResult::Outcome::Failed, -1,
                                 std::string("no thread for this adapter: ") + error.what());
-            mine.verdict = verdictOf(method, mine.result, erase);
+            mine.verdict = judge(mine.result);
             shared_.writeLog("[" + ports_[i] + "] " + mine.verdict.text, true);
             if (finished_) {
                 finished_(i, mine);

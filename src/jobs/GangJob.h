@@ -98,14 +98,21 @@ class GangJob {
     GangReport download(const DownloadRequest& request,
                         PortErrorPolicy policy = PortErrorPolicy::EndRun);
     GangReport erase(const EraseRequest& request, PortErrorPolicy policy = PortErrorPolicy::EndRun);
+    // Detects the JTAG chain behind every adapter at once (DownloadJob::detectChain). The
+    // tables are written when every adapter has ended, one block per adapter in the order
+    // of the ports, each line led by its port's name, so no two tables mix; an adapter
+    // that found nothing has only its verdict. Each GangPortResult's verdict is
+    // detectionVerdict's.
+    GangReport detectChains();
 
     void requestStop() { stop_.store(1); }
 
     const std::vector<std::string>& ports() const { return ports_; }
 
   private:
-    using PortJob = std::function<JobResult(DownloadJob& job, const std::string& port)>;
-    GangReport runOnEveryPort(MethodId method, bool erase, const PortJob& job);
+    using PortJob = std::function<JobResult(DownloadJob& job, std::size_t index)>;
+    using Judge = std::function<Verdict(const JobResult& result)>;
+    GangReport runOnEveryPort(const PortJob& job, const Judge& judge);
 
     std::vector<std::string> ports_;
     LogSink& shared_;

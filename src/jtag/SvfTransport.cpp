@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "jobs/JobCodes.h"
+#include "jtag/ChainReport.h"
+#include "jtag/IdcodeTable.h"
 #include "jtag/SvfPinPlayer.h"
 #include "jtag/SvfReader.h"
 #include "jtag/SvfXsvfWriter.h"
@@ -94,8 +96,18 @@ void showSummary(LogSink* log, const SvfFileSummary& summary) {
                    true);
 }
 
+// Whether a scan that failed its compare was an IDCODE check: a 32-bit SDR whose expected
+// value and mask look like one (looksLikeIdcodeCheck).
+bool isIdcodeCheck(const SvfOperation& scan) {
+    constexpr std::size_t kIdcodeBits = 32;
+    return scan.kind == SvfOperation::Kind::Scan && !scan.ir && scan.dataBits == kIdcodeBits &&
+           jtag::looksLikeIdcodeCheck(
+               static_cast<std::uint32_t>(scan.expected.bitsAt(scan.headerBits, kIdcodeBits)),
+               static_cast<std::uint32_t>(scan.mask.bitsAt(scan.headerBits, kIdcodeBits)));
+}
+
 int playLong(BitBangLink& link, std::FILE* file, std::uint64_t fileSize, LogSink* log,
-             const StopFlag* stop, std::string& message) {
+             const StopFlag* stop, std::string& message, bool& idcodeMismatch) {
     XsvfLinkPins pins(link);
     SvfPinPlayer player(pins, log, stop);
     SvfReader reader(file);
@@ -107,6 +119,7 @@ int playLong(BitBangLink& link, std::FILE* file, std::uint64_t fileSize, LogSink
         if (!player.play(op)) {
             message = player.failure();
             result = svf::kTdoMismatch;
+            idcodeMismatch = isIdcodeCheck(op);
             break;
         }
         if (++count % kProgressEveryOperations == 0 && log != nullptr && fileSize != 0) {
@@ -220,8 +233,12 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
     BitBangLink link(port, log, BitBangVariant::xsvf());
     link.setStopFlag(stop);
     link.sendStartCode();
-    int result = longMode ? playLong(link, file.get(), fileSize, log, stop, message)
+    bool idcodeMismatch = false;
+    int result = longMode ? playLong(link, file.get(), fileSize, log, stop, message, idcodeMismatch)
                           : playShort(port, file.get(), fileSize, log, stop, message);
+    // The wrong part on the cable: say which parts are there (frames of their own, after
+    // everything the run sent, before the end code).
+    const std::string found = idcodeMismatch ? describeFoundChain(link) : std::string();
     if (!stopRequested(stop)) {
         link.sendEndCode();
     }
@@ -233,6 +250,9 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
     }
     if (result != svf::kSuccess && log != nullptr && !message.empty()) {
         log->writeLog(message, true);
+    }
+    if (!found.empty() && log != nullptr) {
+        log->writeLog(found, true);
     }
     return result;
 }

@@ -46,7 +46,9 @@ bool checkSvfFile(std::FILE* file, bool forXsvf, SvfFileSummary& summary, std::s
 // Result: 0 success (or stopped, LONG); 1 the file cannot be opened; 7 the file is refused;
 // LONG: 2 a compare failed; SHORT: the adapter's status (0 = played to the end, 2 = TDO
 // mismatch, ...) or -3 the stream ended early; -4 the link failed (the adapter went away or
-// stopped answering: LONG's play ends there), which `failure` (may be null) says.
+// stopped answering: LONG's play ends there), which `failure` (may be null) says. A LONG
+// run that failed on an IDCODE check (a 32-bit SDR, see looksLikeIdcodeCheck) then detects
+// the chain and logs "found: ..." after the mismatch line (see describeFoundChain).
 int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
               const StopFlag* stop, std::string& message, SvfFileSummary* summary = nullptr,
               LinkFailure* failure = nullptr);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "jtag/ChainReport.h"
+
 namespace fennick {
 
 namespace {
@@ -89,7 +91,13 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
     }
     info("Processing virtual machine file (" + lowerName + ")......\n");
 
+    idcodeCheckFailed_ = false;
     int result = playVmeFile(fileName, stop);
+    // The wrong part on the cable: detect which parts are there (frames of their own, after
+    // everything the run sent, before the end code); the line follows the FAIL box.
+    const std::string found = result == vme::kVerificationFail && idcodeCheckFailed_
+                                  ? jtag::describeFoundChain(link_)
+                                  : std::string();
     link_.sendEndCode();
     // The end frame is part of the job: when the adapter does not take it, the device has
     // not been left as a finished run leaves it, and the box must not say PASS.
@@ -102,6 +110,9 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
         info("+=======+\n");
         info("| FAIL! |\n");
         info("+=======+\n\n");
+        if (!found.empty()) {
+            info(found + "\n\n");
+        }
         return result;
     }
     passed_ = true;

@@ -137,6 +137,7 @@ class ispVME {
     void ensureShiftBuffers();
     void shiftWithoutRead();
     int shiftWithRead();
+    bool isIdcodeCheck(std::size_t bits, bool maskPresent) const;
     void vendorRecovery();
     int delayOpcode();
     int clocksOpcode();
@@ -221,6 +222,9 @@ class ispVME {
     std::vector<std::int32_t> pairBySecond_;  // first pair, in table order, per second bit
     std::int32_t firstMarkedPair_ = -1;
     bool passed_ = false;
+    // The last compare that failed was an IDCODE check (32 bits that look like one, see
+    // jtag::looksLikeIdcodeCheck).
+    bool idcodeCheckFailed_ = false;
 };
 
 }  // namespace fennick

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "jtag/IdcodeTable.h"
 #include "jtag/TmsPath.h"
 #include "lattice/ispVME.h"
 
@@ -488,6 +489,7 @@ int ispVME::shiftWithRead() {
             flow_ = static_cast<std::uint16_t>(flow_ & ~flow::kUsercodeArmed);
             return kPass;
         }
+        idcodeCheckFailed_ = tdoPresent && !checksumMode && isIdcodeCheck(bits, maskPresent);
         return kVerificationFail;
     }
     if (armed) {
@@ -496,6 +498,27 @@ int ispVME::shiftWithRead() {
         return kUsercodeMatched;
     }
     return kPass;
+}
+
+bool ispVME::isIdcodeCheck(std::size_t bits, bool maskPresent) const {
+    constexpr std::size_t kIdcodeBits = 32;
+    if (bits != kIdcodeBits) {
+        return false;
+    }
+    // Bit j of the scan is the j-th bit shifted, the IDCODE's bit j.
+    std::uint32_t expected = 0;
+    std::uint32_t compared = 0;
+    for (std::size_t j = 0; j < bits; ++j) {
+        const std::size_t k = j / 8;
+        const int b = static_cast<int>(j % 8);
+        if (k < tdo_.size() && bitOf(tdo_[k], b)) {
+            expected |= std::uint32_t{1} << j;
+        }
+        if (!maskPresent || (k < mask_.size() && bitOf(mask_[k], b))) {
+            compared |= std::uint32_t{1} << j;
+        }
+    }
+    return jtag::looksLikeIdcodeCheck(expected, compared);
 }
 
 void ispVME::vendorRecovery() {

@@ -18,6 +18,13 @@ constexpr std::uint64_t kStandardCapture = 0x155;
 constexpr std::size_t kTenBitIr = 10;
 constexpr std::size_t kEightBitIr = 8;
 constexpr std::uint64_t kBitsPerByte = 8;
+// A device without IDCODE: a boundary-scan-only part (a buffer, a bus switch) that selects
+// BYPASS after reset. Its instruction register captures the standard's 01.
+constexpr const char* kNoIdcodeName = "NOID";
+constexpr std::size_t kNoIdcodeIrLength = 5;
+constexpr std::uint64_t kMinimalCapture = 0x01;
+constexpr std::uint64_t kMinIrLength = 2;
+constexpr std::uint64_t kMaxIrLength = 32;
 
 struct GenericRow {
     const char* name;
@@ -97,6 +104,7 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
     bool idcodeGiven = false;
     std::uint64_t confBytes = kDefaultConfigurationBytes;
     bool noConf = false;
+    std::uint64_t irLength = kNoIdcodeIrLength;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string attr = parts[i];
         const std::string key = upper(attr.substr(0, attr.find('=')));
@@ -108,12 +116,23 @@ std::unique_ptr<JtagDevice> DeviceCatalog::make(const std::string& entry, std::s
                    confBytes < (std::uint64_t{1} << 40)) {
         } else if (key == "NOCONF" && value.empty()) {
             noConf = true;
+        } else if (key == "IR" && name == kNoIdcodeName && parseNumber(value, 10, irLength) &&
+                   irLength >= kMinIrLength && irLength <= kMaxIrLength) {
         } else {
             error = "bad attribute \"" + attr + "\" of chain device \"" + parts[0] + "\"";
             return nullptr;
         }
     }
 
+    if (name == kNoIdcodeName) {
+        JtagDeviceProfile profile;
+        profile.name = kNoIdcodeName;
+        profile.maker = "none";
+        profile.irLength = static_cast<std::size_t>(irLength);
+        profile.irCapture = kMinimalCapture;
+        profile.idcode = idcodeGiven ? static_cast<std::uint32_t>(idcode) : 0;
+        return std::make_unique<JtagDevice>(std::move(profile));
+    }
     for (const GenericRow& row : genericRows()) {
         if (name == row.name) {
             JtagDeviceProfile profile;
@@ -164,7 +183,8 @@ std::string DeviceCatalog::names() {
     for (const GenericRow& row : genericRows()) {
         out += (out.empty() ? "" : ", ") + std::string(row.name);
     }
-    out += ", " + iscFlashPartNames();
+    out += " (modelled parts, made-up IDCODEs), " + std::string(kNoIdcodeName) +
+           " (no IDCODE: BYPASS after reset), " + iscFlashPartNames();
     out += ", or any Altera part of the device table (EP2C35F672, EP4CE10E22, ...)";
     return out;
 }

@@ -17,6 +17,8 @@ namespace fennick::sim {
 //                a 16-bit user register at 0x02.
 //  - "lattice8": Lattice-style CPLD, 8-bit IR capturing 0x1D, IDCODE 0x0A004043 at 0x16,
 //                a 32-bit user register at 0x32.
+//  - "noid":     a device without IDCODE (a boundary-scan-only part): BYPASS after reset,
+//                a 5-bit IR capturing 0x01 ("ir=N" sets 2 to 32 bits).
 //  - "XC2C64A", "EPM240", "5M240Z": CPLDs with a modelled flash array (IscFlashDevice),
 //                the parts of the real SVF files: their IDCODEs (0xF6E5F093, 0x020A10DD,
 //                0x020A50DD) and silicon-ID words, erase, program and read-back.
@@ -28,8 +30,8 @@ namespace fennick::sim {
 // methods only.
 //
 // Attributes follow the name, separated by ':': "idcode=HEX" replaces the identification
-// code; for Altera parts "conf=BYTES" sets the configuration size (default 4096 bytes) and
-// "noconf" makes CONF_DONE stay low.
+// code (0: the device has none and selects BYPASS after reset); for Altera parts "conf=BYTES" sets
+// the configuration size (default 4096 bytes) and "noconf" makes CONF_DONE stay low.
 class DeviceCatalog {
   public:
     static constexpr std::uint64_t kDefaultConfigurationBytes = 4096;

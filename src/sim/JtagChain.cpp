@@ -142,6 +142,9 @@ void JtagChain::pulseTck(std::uint64_t count) {
 }
 
 bool JtagChain::tdo() const {
+    if (stuckTdo_) {
+        return *stuckTdo_;
+    }
     if (devices_.empty()) {
         return tdi_;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "jtag/TapState.h"
@@ -45,8 +46,12 @@ class JtagChain {
     // state are counted in one step, so long waits cost nothing.
     void pulseTck(std::uint64_t count);
     // TDO as the host would sample it now: the bit nearest TDO of the register being
-    // shifted, or high (pulled up) outside the shift states.
+    // shifted, or high (pulled up) outside the shift states; the stuck level, if any.
     bool tdo() const;
+    // A broken board: TDO held at one level whatever the chain does (no power, TDO not
+    // connected). Nothing: TDO works.
+    void setStuckTdo(std::optional<bool> level) { stuckTdo_ = level; }
+    std::optional<bool> stuckTdo() const { return stuckTdo_; }
     // TDO read by the host: counted, and seen by the recorder.
     bool sampleTdo();
     std::uint64_t tdoSamples() const { return tdoSamples_; }
@@ -71,6 +76,7 @@ class JtagChain {
     bool tdi_ = false;
     std::uint64_t risingEdges_ = 0;
     std::uint64_t tdoSamples_ = 0;
+    std::optional<bool> stuckTdo_;
     ScanRecorder* recorder_ = nullptr;
 };
 

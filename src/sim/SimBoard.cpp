@@ -1,5 +1,7 @@
 #include "sim/SimBoard.h"
 
+#include <cctype>
+
 #include "sim/DeviceCatalog.h"
 #include "sim/FirmwareStatus.h"
 
@@ -58,6 +60,15 @@ bool SimBoard::buildChain(const std::string& description, JtagChain& chain, std:
                 error = "empty device in chain \"" + description + "\"";
                 return false;
             }
+            std::string lower = entry;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            if (lower == "stuck0" || lower == "stuck1") {
+                chain.setStuckTdo(lower == "stuck1");
+                entry.clear();
+                continue;
+            }
             std::unique_ptr<JtagDevice> device = DeviceCatalog::make(entry, error);
             if (!device) {
                 return false;
@@ -73,7 +84,9 @@ bool SimBoard::buildChain(const std::string& description, JtagChain& chain, std:
 
 std::string SimBoard::describeChainSyntax() {
     return "DEVICE[:ATTR]...[,DEVICE...] from TDI to TDO; devices: " + DeviceCatalog::names() +
-           "; attributes: idcode=HEX, conf=BYTES, noconf";
+           "; attributes: idcode=HEX (0: no IDCODE), conf=BYTES, noconf, ir=N (noid); "
+           "stuck0 or stuck1 anywhere in the chain: a broken board whose TDO is always 0 "
+           "or 1";
 }
 
 FlashModel* SimBoard::flashFor(FlashFamily family, std::uint8_t typeByte, std::uint8_t& status) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/DeviceCatalog.h"
 #include "sim/PtyServer.h"
 #include "sim/SimBoard.h"
 
@@ -57,12 +58,43 @@ bool makeLink(const std::string& link, const std::string& target) {
     return true;
 }
 
+// `text` as lines of the option column of the help, at most 80 characters wide.
+std::string wrapped(const std::string& text) {
+    constexpr std::size_t kIndent = 22;
+    constexpr std::size_t kWidth = 80;
+    std::string out;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && kIndent + line.size() + 1 + word.size() > kWidth) {
+            out += std::string(kIndent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) {
+        out += std::string(kIndent, ' ') + line + "\n";
+    }
+    return out;
+}
+
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: fennick-sim [options]\n"
                  "Serves the simulated adapter on a pseudo-terminal and prints its path.\n\n"
-                 "  --chain CHAIN       JTAG chain from TDI to TDO (default \"%s\")\n"
-                 "                      %s\n"
+                 "  --chain CHAIN       JTAG chain from TDI to TDO (default \"%s\"):\n"
+                 "                      DEVICE[:ATTR]...[,DEVICE...], any number of devices\n"
+                 "%s"
+                 "                      attributes: idcode=HEX (0: no IDCODE), conf=BYTES,\n"
+                 "                      noconf (Altera parts), ir=N (noid)\n"
+                 "                      stuck0 or stuck1 anywhere: a broken board whose TDO\n"
+                 "                      is always 0 or 1 (no power, TDO not connected)\n"
                  "  --spi-flash TYPE    flash fitted for SPI-flash jobs: M25P05..M25P32 or auto\n"
                  "  --epcs TYPE         flash fitted for EPCS jobs: EPCS1..EPCS128 or auto\n"
                  "                      (auto, the default: the part the host names)\n"
@@ -78,7 +110,7 @@ void usage(std::FILE* out) {
                  "  --help              this text\n"
                  "  --version           the program's version\n",
                  fennick::sim::BoardOptions::kDefaultChain,
-                 fennick::sim::SimBoard::describeChainSyntax().c_str());
+                 wrapped("devices: " + fennick::sim::DeviceCatalog::names()).c_str());
 }
 
 bool parseLong(const char* text, long long low, long long high, long long& value) {

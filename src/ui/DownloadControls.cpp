@@ -29,6 +29,11 @@ DownloadControls::DownloadControls(FennickDialog& dialog) : dialog_(dialog) {
         }
     }
     c.stop->Bind(wxEVT_BUTTON, &DownloadControls::onStop, this);
+    for (wxButton* detect : {c.detectChain, c.portDetectChain}) {
+        if (detect != nullptr) {
+            detect->Bind(wxEVT_BUTTON, &DownloadControls::onDetectChain, this);
+        }
+    }
 }
 
 JobValues DownloadControls::jobValues(const MethodRow& row, int optionPosition) {
@@ -95,6 +100,28 @@ void DownloadControls::onErase(int method) {
     if (dialog_.worker().post(MyThread::kErase, request)) {
         jobStarting();
         dialog_.controls().stop->Show();
+    }
+}
+
+void DownloadControls::onDetectChain(wxCommandEvent&) {
+    if (dialog_.worker().isBusy()) {
+        return;
+    }
+    const FennickDialog::Controls& c = dialog_.controls();
+    WorkerRequest request;
+    request.portName = fromWx(c.openPortName->GetValue());
+    request.gangPorts = gangPortsOrNone();
+    // The port page's table goes to its own box while the detection runs (the pages cannot
+    // change meanwhile); the window puts the page's target back when it ends.
+    wxTextCtrl* const before = dialog_.logManager().infoBox();
+    if (dialog_.vendorPage() == FennickDialog::kVendorComPort) {
+        dialog_.logManager().setInfoBox(c.portInfo);
+    }
+    if (dialog_.worker().post(MyThread::kDetect, request)) {
+        jobStarting();
+        c.stop->Show();
+    } else {
+        dialog_.logManager().setInfoBox(before);
     }
 }
 

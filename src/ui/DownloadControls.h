@@ -20,7 +20,7 @@ struct JobValues {
     int romType = 0;
 };
 
-// DOWNLOAD, the ERASE buttons, the ROM type choices and STOP.
+// DOWNLOAD, the ERASE buttons, the ROM type choices, the "Detect Chain" buttons and STOP.
 class DownloadControls {
   public:
     explicit DownloadControls(FennickDialog& dialog);
@@ -29,7 +29,8 @@ class DownloadControls {
     // (its mode or its ROM type; ignored for pages without one).
     static JobValues jobValues(const MethodRow& row, int optionPosition);
 
-    // Window thread: the worker has finished a download or erase with this verdict. The
+    // Window thread: the worker has finished a download, erase or detection with this
+    // verdict. The
     // verdict shows under the gauge (green, red or amber), and a success fills the gauge.
     void jobFinished(const Verdict& verdict);
 
@@ -44,6 +45,9 @@ class DownloadControls {
     void onErase(int method);
     void onRomTypeChosen(int method);
     void onStop(wxCommandEvent& event);
+    // Detects the chain behind the checked port (or every port of a gang); the table
+    // shows in the information box of the page shown.
+    void onDetectChain(wxCommandEvent& event);
     JobValues currentJobValues(int method) const;
     // The ports of a gang job (two or more), or none for the one checked port.
     std::vector<std::string> gangPortsOrNone() const;

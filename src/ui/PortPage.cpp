@@ -72,6 +72,7 @@ void PortPage::onPortSelected(wxCommandEvent&) {
         c.openPortName->Clear();
         c.portName->SetValue(chosen);
         setRadiosOff();
+        updateDetectButton();
     }
     dialog_.logManager().writeLog(
         "Communication Port [" + fromWx(c.portName->GetValue()) + "] Selected.", true);
@@ -112,6 +113,7 @@ void PortPage::scanFinished() {
         c.portName->SetValue(wxString());
     }
     setPortNameBackground(*wxWHITE);
+    updateDetectButton();
 }
 
 void PortPage::showCheckResult(const wxString& name, bool good) {
@@ -131,6 +133,13 @@ void PortPage::showCheckResult(const wxString& name, bool good) {
         c.portBad->SetValue(true);
         setPortNameBackground(badColour());
     }
+    updateDetectButton();
+}
+
+void PortPage::updateDetectButton() {
+    // The port page detects on the port a check has accepted, and only there.
+    const FennickDialog::Controls& c = dialog_.controls();
+    c.portDetectChain->Enable(!c.openPortName->GetValue().IsEmpty());
 }
 
 void PortPage::setRadiosOff() {

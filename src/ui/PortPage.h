@@ -30,6 +30,9 @@ class PortPage {
     static const wxColour& goodColour();
     static const wxColour& badColour();
 
+    // Enables the page's "Detect Chain" when a port has checked GOOD.
+    void updateDetectButton();
+
   private:
     void onRefresh(wxCommandEvent& event);
     void onPortSelected(wxCommandEvent& event);

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "jobs/JobCodes.h"
+#include "jtag/ChainReport.h"
+#include "jtag/IdcodeTable.h"
 #include "link/BitBangLink.h"
 #include "xilinx/XsvfFileSource.h"
 #include "xilinx/XsvfLinkPins.h"
@@ -117,6 +119,31 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Whether the compare a run failed on was an IDCODE check: a 32-bit data scan whose
+// expected value and mask look like one (jtag::looksLikeIdcodeCheck).
+bool failedOnIdcodeCheck(int result, const SXsvfInfo& info) {
+    constexpr int kIdcodeBits = 32;
+    constexpr int kIdcodeBytes = 4;
+    if ((result != xsvf::kErrorTdoMismatch && result != xsvf::kErrorMaxRetries) ||
+        info.shiftLengthBits != kIdcodeBits || info.tdoExpected.length != kIdcodeBytes) {
+        return false;
+    }
+    // XSDR and XSDRTDO compare under the TDO mask; the XSDRTDO B/C/E forms compare all.
+    const bool masked = info.command == xsvf::XSDR || info.command == xsvf::XSDRTDO;
+    const bool unmasked = info.command == xsvf::XSDRTDOB || info.command == xsvf::XSDRTDOC ||
+                          info.command == xsvf::XSDRTDOE;
+    if (!masked && !unmasked) {
+        return false;
+    }
+    std::uint32_t expected = 0;
+    std::uint32_t compared = 0;
+    for (std::size_t i = 0; i < kIdcodeBytes; ++i) {
+        expected = (expected << 8) | info.tdoExpected.bytes[i];
+        compared = (compared << 8) | (masked ? info.tdoMask.bytes[i] : 0xFFU);
+    }
+    return jtag::looksLikeIdcodeCheck(expected, compared);
+}
+
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
@@ -133,6 +160,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     link.sendStartCode();
 
     int result = xsvf::kFileNotOpened;
+    bool idcodeMismatch = false;
     std::unique_ptr<std::FILE, FileCloser> file;
     // A directory opens on some systems but reads nothing: treat it as unopenable.
     if (!fileName.empty() && !std::filesystem::is_directory(path, error)) {
@@ -143,8 +171,10 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
             link.appendCommand(pin::kTmsHigh);
             XsvfLinkPins pins(link);
             XsvfFileSource source(file.get(), fileSize, log);
-            std::string detail;
-            result = playXsvf(pins, source, stop, log, &detail);
+            auto player = std::make_unique<XsvfPlayer>(pins, source, log);
+            result = player->playXsvf(stop);
+            idcodeMismatch = failedOnIdcodeCheck(result, player->info());
+            const std::string& detail = player->mismatch();
             if (!detail.empty()) {
                 if (log != nullptr) {
                     log->writeLog(detail, true);
@@ -173,11 +203,17 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
         file.reset();
     }
 
+    // The wrong part on the cable: say which parts are there (frames of their own, after
+    // everything the run sent, before the end code).
+    const std::string found = idcodeMismatch ? jtag::describeFoundChain(link) : std::string();
     if (!stopRequested(stop)) {
         link.sendEndCode();
     }
     if (link.failed() && result == xsvf::kSuccess) {
         result = xsvf::kErrorUnknown;  // what the board got is not what the file holds
+    }
+    if (!found.empty() && log != nullptr) {
+        log->writeInfo(found, true);
     }
     if (failure != nullptr) {
         *failure = link.failure();

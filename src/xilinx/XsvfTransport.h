@@ -51,7 +51,9 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
 //
 // A TDO mismatch in the long buffer is described (command, expected, captured and mask
 // values) in a log line and in `mismatch` (may be null); the short buffer's adapter says
-// only its status.
+// only its status. A long-buffer run that failed on an IDCODE check (see
+// jtag::looksLikeIdcodeCheck) then detects the chain and writes "found: ..." to the
+// information box (see jtag::describeFoundChain).
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
                const StopFlag* stop, LinkFailure* failure = nullptr,
                std::string* mismatch = nullptr);

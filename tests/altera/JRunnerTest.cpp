@@ -358,6 +358,39 @@ TEST_F(RunFixture, AnIdcodeMismatchOnOneOfThreeDevicesEndsTheRunAfterAllCodes) {
     }
 }
 
+// The wrong part on the cable: after the run's own lines, one line says what is there,
+// detected in the run's session (no second start code, still no end code).
+TEST_F(RunFixture, AnIdcodeMismatchIsFollowedByWhatTheChainHolds) {
+    const std::string cdf = description(entry("Cfg", "EP2C35F672", "top.rbf"));
+    programmingFile("top.rbf", pattern(10));
+    sim::JtagChain chain = test::chainOf({test::alteraDevice(0x020F30DD, 244, 149)});
+    port.setResponder(test::chainResponder(chain));
+    EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
+    const std::string tail =
+        "Error: Expected 0x20B40DD but detected 0x20F30DD!\n"
+        "found: EP4CE22 / EP3C25 (0x020F30DD)\n";
+    ASSERT_GE(info().size(), tail.size());
+    EXPECT_EQ(info().substr(info().size() - tail.size()), tail);
+    EXPECT_EQ(test::commandCount(port, kStartCode), 1u);
+    EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
+    EXPECT_EQ(runner->tap().state(), jtag::TapState::Reset);
+    EXPECT_EQ(chain.state(), jtag::TapState::Reset);
+
+    // An adapter that reads TDO low throughout: the chain check fails, and so does the
+    // detection, which says why.
+    sink.reset();
+    TestPort low;
+    low.setResponder(test::bitBangResponder([] { return 0; }));
+    runner = std::make_unique<JRunner>();
+    runner->setPort(&low);
+    runner->setLog(&sink);
+    EXPECT_EQ(runner->runConfiguration(cdf, &stop), -1);
+    EXPECT_TRUE(
+        infoHas("Error: JTAG chain broken! Bits unloaded: 0x0\n"
+                "found: no device: TDO is always 0: no power, or TDO not connected\n"))
+        << info();
+}
+
 TEST_F(RunFixture, AChainLongerThanDescribedIsReportedAndItsCodesDoNotMatch) {
     const std::string cdf = description(entry("Cfg", "EP2C35F672", "top.rbf"));
     programmingFile("top.rbf", pattern(10));

@@ -71,6 +71,13 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
          "the extension .rbf is read by srunner and microblaster: give --method"},
         {{"--info"}, "--info needs a FILE"},
         {{"--info", "-p", "x", "a.mcs"}, "--info takes only FILE, --method and --rom"},
+        {{"--detect"}, "missing --port"},
+        {{"--port", "x", "--detect", "a.mcs"}, "--detect takes only --port"},
+        {{"--port", "x", "--detect", "--method", "spi"}, "--detect takes only --port"},
+        {{"--port", "x", "--detect", "--erase"}, "--detect takes only --port"},
+        {{"--port", "x", "--detect=yes"}, "option --detect takes no value"},
+        {{"--port", "a", "--port", "/dev/a", "--detect"}, "port /dev/a given twice"},
+        {{"--detect", "--list-ports"}, "--list-ports takes no other option or file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{cliPath()};
@@ -98,6 +105,7 @@ TEST(CliUsage, HelpNamesEveryMethodEveryRomAndAnExamplePerMethod) {
         EXPECT_NE(r.out.find(rom), std::string::npos) << rom;
     }
     EXPECT_NE(r.out.find("--erase"), std::string::npos);
+    EXPECT_NE(r.out.find("fennick-cli --port ttyACM0 --detect"), std::string::npos);
 
     const ChildProcess::Result v = ChildProcess::run({cliPath(), "--version"});
     EXPECT_EQ(v.exitCode, 0);
@@ -488,6 +496,42 @@ TEST_F(CliDownload, MethodFollowsFromTheExtensionAndShortOptionsWork) {
     EXPECT_EQ(log.substr(0, 62), "<stamp> Method spi (from the file's extension .mcs)\n<stamp> St")
         << log;
     EXPECT_NE(log.find("OK: 300 bytes written to M25P05"), std::string::npos) << log;
+}
+
+// The chain of the built-in simulated adapter ("xilinx,lattice,EP2C35F672"): the table on
+// standard output, the verdict and the result on standard error.
+TEST_F(CliDownload, DetectListsTheChainOfTheSimulatedAdapter) {
+    const ChildProcess::Result r = runCli({"--port", "SIM", "--detect"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Devices from TDI to TDO:\n1  0x0A001093  Xilinx", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find("3  0x020B40DD  Altera   Cyclone II    EP2C35  version 0  IR 10\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Total IR length: 30 bits\n"), std::string::npos) << r.out;
+    const std::string log = withoutStamps(r.err);
+    EXPECT_NE(log.find("<stamp> Detect JTAG chain. [SIM]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 30), "OK: 3 devices found\nResult: 0\n") << log;
+
+    // Quiet: the verdict alone.
+    const ChildProcess::Result quiet = runCli({"--port", "SIM", "--detect", "-q"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "OK: 3 devices found\nResult: 0\n");
+
+    // An adapter whose TDO reads low throughout, then one that answers nothing.
+    const ChildProcess::Result low = runCli({"--port", adapter_.slavePath(), "--detect"});
+    EXPECT_EQ(low.exitCode, 1);
+    EXPECT_EQ(low.out, "");
+    EXPECT_NE(low.err.find("FAILED: TDO is always 0: no power, or TDO not connected\nResult: 1\n"),
+              std::string::npos)
+        << low.err;
+    adapter_.configure([](ScriptedAdapter& adapter) { adapter.setSilent(true); });
+    const ChildProcess::Result silent = runCli({"--port", adapter_.slavePath(), "--detect"});
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_EQ(silent.out, "");
+    EXPECT_NE(silent.err.find("FAILED: the adapter stopped answering\nResult: 1\n"),
+              std::string::npos)
+        << silent.err;
 }
 
 TEST_F(CliDownload, QuietPrintsTheVerdictAloneUnlessTheRunFails) {

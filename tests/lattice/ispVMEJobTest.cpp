@@ -2,6 +2,7 @@
 // pin layer and a silent adapter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,46 @@ TEST(VmeJob, FailingJobs) {
         // The end code still goes out.
         EXPECT_EQ(run.port.writes().back().back(), 0x0F);
     }
+}
+
+// A file for another part: its IDCODE compare fails, and after the FAIL box one line says
+// what is on the cable. The run's own frames stay as they were; the detection's follow them,
+// before the end code.
+TEST(VmeJob, AnIdcodeMismatchSaysWhatIsOnTheCable) {
+    const auto program = [](std::uint32_t expected) {
+        VmeProgram p;
+        p.shift(op::kSir, 8, {{field::kTdi, test::shiftBytes(0xE0, 8)}});
+        p.shift(op::kSdr, 32,
+                {{field::kTdi, Bytes(4, 0)},
+                 {field::kTdo, test::shiftBytes(expected, 32)},
+                 {field::kMask, Bytes(4, 0xFF)}});
+        p.end();
+        return p;
+    };
+    // The test device answers 0x21111043 (an LFE5U-12F); the file wants an LFE5U-25F.
+    VmeRun idcode;
+    EXPECT_EQ(idcode.play(program(0x41111043)), kVerificationFail);
+    const std::string tail = std::string("Failed due to verification fail\n\n") + kFailBox +
+                             "found: LFE5U-12F (0x21111043)\n\n";
+    const std::string info = idcode.sink.infoText();
+    ASSERT_GE(info.size(), tail.size());
+    EXPECT_EQ(info.substr(info.size() - tail.size()), tail);
+
+    // A data compare that fails (no IDCODE's marker bit): no detection.
+    VmeRun data;
+    EXPECT_EQ(data.play(program(0x41111042)), kVerificationFail);
+    const std::string dataInfo = data.sink.infoText();
+    EXPECT_EQ(dataInfo.substr(dataInfo.size() - std::string(kFailBox).size()), kFailBox);
+    EXPECT_EQ(dataInfo.find("found:"), std::string::npos);
+
+    const Bytes withDetection = test::frameCommands(idcode.port);
+    Bytes run = test::frameCommands(data.port);
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(run.back(), 0x0F);
+    run.pop_back();
+    ASSERT_GT(withDetection.size(), run.size());
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), withDetection.begin()));
+    EXPECT_EQ(idcode.port.writes().back(), (Bytes{0x03, 0x4A, 0x0F}));
 }
 
 TEST(VmeJob, ExtensionCheck) {

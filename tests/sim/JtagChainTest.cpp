@@ -148,12 +148,46 @@ TEST(JtagChainDescription, AttributesAndErrors) {
     EXPECT_EQ(tableParts.device(1).profile().idcode, 0x020F20DDU);
     EXPECT_EQ(tableParts.device(0).profile().irLength, 10U);
 
-    for (const char* bad : {"", "xilinx,,lattice", "nosuchpart", "xilinx:idcode=zz",
-                            "EP2C35F672:conf=-1", "xilinx:bogus"}) {
+    for (const char* bad :
+         {"", "xilinx,,lattice", "nosuchpart", "xilinx:idcode=zz", "EP2C35F672:conf=-1",
+          "xilinx:bogus", "xilinx:ir=6", "noid:ir=1", "noid:ir=33", "noid:ir=x", "stuck2"}) {
         JtagChain c;
         error.clear();
         EXPECT_FALSE(SimBoard::buildChain(bad, c, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(JtagChainDescription, DevicesWithoutIdcodeAndBrokenBoards) {
+    JtagChain chain;
+    std::string error;
+    ASSERT_TRUE(SimBoard::buildChain("noid,NOID:ir=7,xilinx:idcode=0", chain, error)) << error;
+    ASSERT_EQ(chain.size(), 3U);
+    EXPECT_EQ(chain.device(0).profile().irLength, 5U);
+    EXPECT_EQ(chain.device(1).profile().irLength, 7U);
+    ChainHost host(chain);
+    host.reset();
+    host.toShiftDr();
+    // After reset each of them holds BYPASS: three single zero bits, then TDI's ones.
+    EXPECT_EQ(host.shift({1, 1, 1, 1, 1}), (std::vector<int>{0, 0, 0, 1, 1}));
+    host.toShiftIr();
+    // Their instruction registers capture the standard's 01.
+    const std::vector<int> ir = host.shift(std::vector<int>(22, 1));
+    EXPECT_EQ(ir[0], 1);
+    EXPECT_EQ(ir[1], 0);
+
+    // A stuck TDO holds its level whatever the chain does; the devices are still there.
+    for (const char* stuck : {"stuck0", "Stuck1"}) {
+        JtagChain broken;
+        ASSERT_TRUE(SimBoard::buildChain(std::string("xilinx,") + stuck, broken, error)) << error;
+        EXPECT_EQ(broken.size(), 1U);
+        const bool level = std::string(stuck).back() == '1';
+        ASSERT_TRUE(broken.stuckTdo().has_value());
+        EXPECT_EQ(*broken.stuckTdo(), level);
+        ChainHost brokenHost(broken);
+        brokenHost.reset();
+        brokenHost.toShiftDr();
+        EXPECT_EQ(brokenHost.shift({0, 1, 0, 1}), std::vector<int>(4, level ? 1 : 0));
     }
 }
 

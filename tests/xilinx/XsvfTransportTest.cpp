@@ -155,6 +155,50 @@ TEST(XsvfLongBuffer, MakesTheScansTheAdaptersOwnPlayerMakes) {
     EXPECT_EQ(host.recorder.clocksIn(jtag::TapState::Idle), 3u * 20u);  // after each shift
 }
 
+// A file made for an XC2C64A played on a board that holds another part: the IDCODE check
+// fails, and the information box says what is on the cable. The run's own frames stay as
+// they were; the detection's follow them, before the end code.
+TEST(XsvfLongBuffer, AnIdcodeMismatchSaysWhatIsOnTheCable) {
+    const auto file = [](std::uint32_t expected) {
+        return XsvfBytes()
+            .op(XSDRSIZE)
+            .u32(32)
+            .op(XTDOMASK)
+            .u32(0x0FFF8FFF)
+            .op(XSDRTDO)
+            .u32(0)
+            .u32(expected)
+            .op(XCOMPLETE)
+            .bytes;
+    };
+    sim::JtagDeviceProfile cyclone = xsvfTestDevice();
+    cyclone.idcode = 0x020F30DD;
+
+    XsvfChain idcodeBoard(cyclone);
+    Job idcode;
+    idcode.port.setResponder(test::chainResponder(idcodeBoard.chain));
+    EXPECT_EQ(idcode.run(file(0xF6E5F093), job::kLongBuffer), kErrorTdoMismatch);
+    EXPECT_EQ(idcode.sink.allInfoText(), "found: EP4CE22 / EP3C25 (0x020F30DD)\n");
+
+    // The same scan compared as data (no IDCODE's marker bit): no detection.
+    XsvfChain dataBoard(cyclone);
+    Job data;
+    data.port.setResponder(test::chainResponder(dataBoard.chain));
+    EXPECT_EQ(data.run(file(0xF6E5F092), job::kLongBuffer), kErrorTdoMismatch);
+    EXPECT_EQ(data.sink.allInfoText(), "");
+
+    const Bytes withDetection = commandsOf(idcode.port);
+    Bytes run = commandsOf(data.port);
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(run.back(), 0x0F);
+    run.pop_back();
+    ASSERT_GT(withDetection.size(), run.size());
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), withDetection.begin()));
+    EXPECT_EQ(withDetection.back(), 0x0F);
+    EXPECT_EQ(std::count(withDetection.begin(), withDetection.end(), 0xFF), 1);
+    EXPECT_EQ(std::count(withDetection.begin(), withDetection.end(), 0x0F), 1);
+}
+
 TEST(XsvfLongBuffer, AStoppedJobSendsNoEndCode) {
     Job before;
     before.port.setResponder(test::bitBangResponder());
