@@ -5,6 +5,7 @@
 #include "altera/AlteraDeviceTable.h"
 #include "altera/ProgrammingFileLocator.h"
 #include "altera/TextFormat.h"
+#include "platform/Host.h"
 
 namespace fennick {
 
@@ -106,7 +107,7 @@ int JRunner::configureDevice(int device, const std::string& descriptionName, con
         }
         const ProgrammingFileLocator::Result where =
             ProgrammingFileLocator::locate(record.path, record.file, descriptionName);
-        std::FILE* file = where.found.empty() ? nullptr : std::fopen(where.found.c_str(), "rb");
+        std::FILE* file = where.found.empty() ? nullptr : openFile(where.found, "rb");
         if (file == nullptr) {
             const std::string& shown = where.found.empty() ? where.joined : where.found;
             logLine(formatText("Error: Could not open programming file #%d: \"%s\"", device,

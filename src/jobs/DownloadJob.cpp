@@ -6,6 +6,7 @@
 
 #include "jobs/CommandExecute.h"
 #include "jobs/PortCommands.h"
+#include "platform/Host.h"
 
 namespace fennick {
 
@@ -55,7 +56,7 @@ EraseRequest eraseRequestOf(const DownloadRequest& download) {
 
 bool checkProgrammingFile(const std::string& name, LogSink& log) {
     std::error_code ec;
-    const std::filesystem::path path(name);
+    const std::filesystem::path path = pathFromUtf8(name);
     if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
         if (!ec) {

@@ -20,6 +20,7 @@
 #include "lattice/VmeCrc.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
+#include "platform/Host.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
 #include "writers/IntelHexReader.h"
@@ -615,7 +616,7 @@ void describeVme(FileInfo& info, const std::string& fileName) {
 // SVF: the file's comment lines (tool, device, date) and what it scans; refused with the
 // line of the first statement the player cannot take.
 void describeSvf(FileInfo& info, const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = openFile(fileName, "rb");
     if (file == nullptr) {
         refuse(info, "the SVF file could not be opened");
         return;
@@ -645,7 +646,7 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
     FileInfo info;
     info.valid = true;
     std::error_code ec;
-    const std::filesystem::path path(fileName);
+    const std::filesystem::path path = pathFromUtf8(fileName);
     if (fileName.empty() || !std::filesystem::is_regular_file(path, ec)) {
         info.text = fileName + " is not found.\n";
         refuse(info, "file not found: " + fileName);

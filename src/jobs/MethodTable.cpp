@@ -17,6 +17,7 @@
 #include "link/RomTypes.h"
 #include "log/Numbers.h"
 #include "log/RecordingSink.h"
+#include "platform/Host.h"
 #include "writers/FileChecks.h"
 #include "writers/WriterBase.h"
 #include "xilinx/XPSerialWriter.h"
@@ -79,8 +80,7 @@ std::string checkEpcsFile(const std::string& fileName, const StopFlag* stop) {
 // A description that names no device would run a job that configures nothing. Other
 // faults of the description are the job's to report, in its own words.
 std::string checkChainDescription(const std::string& fileName, const StopFlag*) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                         &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(fileName, "rb"), &std::fclose);
     if (!file) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/Numbers.h"
+#include "platform/Host.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
 #include "writers/WriterBase.h"
@@ -154,7 +155,7 @@ std::string intelHexProblem(const std::string& fileName, const StopFlag* stop) {
 
 std::string rawImageProblem(const std::string& fileName) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    const std::uintmax_t size = std::filesystem::file_size(pathFromUtf8(fileName), error);
     if (error) {
         return "the file cannot be read";
     }
