@@ -20,3 +20,8 @@ find_program(FENNICK_WINE wine)
 if(FENNICK_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${FENNICK_WINE})
 endif()
+
+# -O2 rather than -O3 for Release: GCC 12 at -O3 warns falsely (-Wrestrict) inside
+# std::string, and the programs wait on the adapter, not on the processor.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")

@@ -8,9 +8,10 @@
 # path as its last line. With --check it only tells whether the cache is there (exit 0)
 # or not (exit 1), and builds nothing.
 #
-# Needs: mingw-w64 (posix threads), dpkg-dev, and deb-src lines for the system's suite
-# (added by scripts/install-deps.sh --windows).
+# Needs: mingw-w64 (posix threads) and dpkg-dev (scripts/install-deps.sh), and deb-src
+# lines for the system's suites, which it adds when missing (install-deps.sh --wx-source).
 set -euo pipefail
+scripts=$(cd "$(dirname "$0")" && pwd)
 
 cache_root=${FENNICK_CACHE:-$HOME/.cache/fennick}
 host=x86_64-w64-mingw32
@@ -36,9 +37,12 @@ if [[ -f $prefix/.complete ]]; then
     exit 0
 fi
 
+if [[ -z $(apt-cache showsrc wxwidgets3.2 2>/dev/null) ]]; then
+    "$scripts/install-deps.sh" --wx-source
+fi
 for tool in $host-g++-posix $host-gcc-posix dpkg-source; do
     if ! command -v "$tool" >/dev/null; then
-        echo "build-wxmsw: $tool is missing (run scripts/install-deps.sh --windows)" >&2
+        echo "build-wxmsw: $tool is missing (run scripts/install-deps.sh)" >&2
         exit 1
     fi
 done
@@ -49,7 +53,7 @@ cd "$work"
 echo "build-wxmsw: fetching the source of wxwidgets3.2 $version"
 if ! apt-get source -qq "wxwidgets3.2=$version" >/dev/null; then
     echo "build-wxmsw: 'apt-get source wxwidgets3.2' failed; apt needs deb-src lines" >&2
-    echo "(scripts/install-deps.sh --windows adds them for this system's suites)." >&2
+    echo "(scripts/install-deps.sh --wx-source adds them for this system's suites)." >&2
     exit 1
 fi
 src=$(find . -maxdepth 1 -type d -name 'wxwidgets3.2-*' | head -n1)
