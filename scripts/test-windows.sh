@@ -10,13 +10,19 @@
 #      only when the wxMSW cache is there (scripts/build-wxmsw.sh --check) or
 #      FENNICK_WINDOWS_GUI=1 asks for it (the first wxMSW build takes 20-30 minutes).
 #
-#   scripts/test-windows.sh [LINUX_BUILD_DIR]
-# LINUX_BUILD_DIR (default build) must hold fennick-sim and fennick_pty_peer.
+#   scripts/test-windows.sh [LINUX_BUILD_DIR [STAGE...]]
+# LINUX_BUILD_DIR (default build) must hold fennick-sim and fennick_pty_peer. STAGEs (by
+# default all of them): build unit serial e2e packages window.
 # The Windows build goes to build-win (FENNICK_WIN_BUILD), the window's to build-win-gui.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=$(cd "${1:-build}" && pwd)
+shift || true
+wanted=" ${*:-build unit serial e2e packages window} "
+want() {
+    [[ $wanted == *" $1 "* ]]
+}
 win_build=$root/${FENNICK_WIN_BUILD:-build-win}
 gui_build=$root/${FENNICK_WIN_GUI_BUILD:-build-win-gui}
 jobs=$(nproc)
@@ -54,12 +60,14 @@ fail() {
 }
 
 # --- 1. The cross build ----------------------------------------------------------------
+if want build; then
 stage "cross build: fennick-cli.exe and the test programs"
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DFENNICK_GUI=OFF >/dev/null
 cmake --build "$win_build" -j "$jobs" --target fennick-cli fennick_tests_portable fennick_tests_win32
-cli=$win_build/src/fennick-cli.exe
 stage_done
+fi
+cli=$win_build/src/fennick-cli.exe
 
 # --- wine: a prefix of our own, one persistent server, everything ended on exit --------
 export WINEPREFIX=$win_build/wine
@@ -87,12 +95,14 @@ trap cleanup EXIT
 
 stage "wine prefix"
 mkdir -p "$WINEPREFIX"
-# A server started first, and kept: wine programs started later attach to it quietly (a
-# server started by the first program prints thousands of lines when the terminal goes).
-wineserver -p
+# One server for the whole stage, started first and kept running (-p), in the foreground
+# of a background job (-f): a server that daemonizes leads a session of its own, takes the
+# first pseudo-terminal it opens as its controlling terminal and, when the simulator closes
+# that terminal, gets SIGHUP and prints thousands of lines.
+wineserver -f -p &
+pids+=($!)
+# The prefix is made once per build folder (a few seconds); later runs find it ready.
 wineboot -i >/dev/null 2>&1 || true
-wineserver -w 2>/dev/null || true
-wineserver -p
 stage_done
 
 # The Windows path of a Linux path (wine's drive Z: is /).
@@ -102,6 +112,7 @@ winpath() {
 }
 
 # --- 2. Unit tests ---------------------------------------------------------------------
+if want unit; then
 stage "unit tests under wine (two shards at once)"
 shard_pids=()
 for shard in 0 1; do
@@ -119,8 +130,10 @@ for shard in 0 1; do
     fi
 done
 stage_done
+fi
 
 # --- 3. The Win32 serial port on a real line -------------------------------------------
+if want serial; then
 stage "Win32 serial port against a pseudo-terminal (COM40)"
 link=$WINEPREFIX/dosdevices/com40
 coproc PEER { exec "$peer" "$link"; }
@@ -137,6 +150,7 @@ else
 fi
 kill "$PEER_PID" 2>/dev/null || true
 stage_done
+fi
 
 # --- 4. The end-to-end table -----------------------------------------------------------
 # One case: fennick-cli.exe under wine on COM<n>, a fennick-sim of its own behind it.
@@ -281,17 +295,27 @@ cases=(
     "Ctrl-C stops the job|--latency-us 20000|--method spi --rom M25P05 $(ex xilinx_spi_flash.mcs)|stop"
 )
 
+if want e2e; then
 stage "end-to-end table: fennick-cli.exe under wine against fennick-sim (${#cases[@]} cases, $parallel at once)"
 n=0
+case_pids=()
 for entry in "${cases[@]}"; do
     IFS='|' read -r what sim_options cli_args expect <<<"$entry"
-    while (($(jobs -rp | wc -l) >= parallel)); do
+    # FENNICK_E2E_FILTER (a grep pattern) runs only the cases whose names match.
+    if [[ -n ${FENNICK_E2E_FILTER:-} ]] && ! grep -q -- "$FENNICK_E2E_FILTER" <<<"$what"; then
+        continue
+    fi
+    # At most $parallel cases at once (the server is a job of this shell too, hence +1).
+    while (($(jobs -rp | wc -l) >= parallel + 1)); do
         wait -n || true
     done
     e2e_case "$n" "$what" "$sim_options" "$cli_args" "$expect" &
+    case_pids+=($!)
     n=$((n + 1))
 done
-wait
+for pid in "${case_pids[@]}"; do
+    wait "$pid" || true
+done
 passed=0
 for ((i = 0; i < n; i++)); do
     result=$(cat "$scratch/e2e$i/result" 2>/dev/null || echo "FAILED: case $i gave no result")
@@ -304,16 +328,21 @@ for ((i = 0; i < n; i++)); do
 done
 echo "   $passed of $n cases passed"
 stage_done
+fi
 
 # --- 5. The zip and the installer ------------------------------------------------------
+if want packages; then
 stage "packages: zip and NSIS installer"
 if ! scripts/check-windows-package.sh "$win_build"; then
     fail "Windows packages"
 fi
 stage_done
+fi
 
 # --- 6. The window ---------------------------------------------------------------------
-if [[ ${FENNICK_WINDOWS_GUI:-} == 1 ]] || scripts/build-wxmsw.sh --check >/dev/null 2>&1; then
+if ! want window; then
+    :
+elif [[ ${FENNICK_WINDOWS_GUI:-} == 1 ]] || scripts/build-wxmsw.sh --check >/dev/null 2>&1; then
     stage "the window: wxMSW, fennick.exe and a screenshot under wine + Xvfb"
     if ! scripts/windows-window.sh "$gui_build"; then
         fail "the window's Windows build"
