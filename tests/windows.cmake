@@ -40,6 +40,11 @@ endforeach()
 list(FILTER _portable EXCLUDE REGEX "/[^/]*Posix[^/]*\\.cpp$")
 list(FILTER _portable EXCLUDE REGEX "/[^/]*Win32[^/]*\\.cpp$")
 list(FILTER _portable EXCLUDE REGEX "/sim/PtyServerTest\\.cpp$")
+# Tests of POSIX behaviour in files of their own: a case-sensitive file system with "/"
+# paths (the programming-file locator), sysfs (the device list), /dev names and /dev/null
+# (the port scan; Windows' names are tested in PortNamesWin32Test.cpp).
+list(FILTER _portable EXCLUDE REGEX
+     "/(altera/ProgrammingFileLocatorTest|platform/UsbSerialDevicesTest|jobs/PortCommandsTest)\\.cpp$")
 add_executable(fennick_tests_portable ${_portable})
 target_link_libraries(fennick_tests_portable PRIVATE fennick_testsupport gtest_main)
 target_compile_options(fennick_tests_portable PRIVATE -Wall -Wextra ${_fast_build})

@@ -27,6 +27,9 @@ void PacedSimPort::close() {
 
 std::size_t PacedSimPort::read(std::uint8_t* buffer, std::size_t count) {
     const std::size_t got = direct_.read(buffer, count);
+    if (got > 0) {
+        direct_.advance(kRoundTripMicros);
+    }
     keepPace();
     return got;
 }

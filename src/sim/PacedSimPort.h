@@ -14,9 +14,12 @@ namespace fennick::sim {
 // as in SimDirectPort, and every call then waits until the clock has caught up with the
 // simulated one, so reply latencies, erase times and read time-outs take as long as they
 // would on the wire. Where there is no pseudo-terminal (Windows) the built-in "SIM" port is
-// this one.
+// this one. Every exchange costs at least a USB round trip, as on a real adapter, so a job
+// never runs faster than any wire could carry it.
 class PacedSimPort : public SerialPort {
   public:
+    static constexpr std::int64_t kRoundTripMicros = 125;  // one USB 2.0 micro-frame
+
     explicit PacedSimPort(std::shared_ptr<SimBoard> board);
 
     bool open(const std::string& name) override;

@@ -15,12 +15,13 @@ namespace fennick {
 namespace {
 
 // "日本語の設計.bit": a name the local code page of most systems cannot hold.
-const std::string kJapaneseName = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xA8\xAD"
-                                  "\xE8\xA8\x88.bit";
+const std::string kJapaneseName =
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE8\xA8\xAD"
+    "\xE8\xA8\x88.bit";
 
 TEST(HostWin32, FilesNamedInUtf8OpenUnderThatName) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("fennick-host-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("fennick-host-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     const std::string name = utf8FromPath(folder) + "\\" + kJapaneseName;
 
@@ -63,12 +64,16 @@ TEST(HostWin32, LocalTimeIsTheSystemsLocalTime) {
 }
 
 TEST(HostWin32, ArgumentsArriveInUtf8) {
-    // main's argv holds what the C library parsed; the UTF-8 list has as many entries.
-    char program[] = "fennick-cli";
-    char* argv[] = {program};
-    const std::vector<std::string> arguments = utf8Arguments(1, argv);
+    // As many as main was given, the program's own name first.
+    const std::vector<std::string> arguments = utf8Arguments(__argc, __argv);
     ASSERT_EQ(arguments.size(), static_cast<std::size_t>(__argc));
     EXPECT_NE(arguments.front().find("fennick_tests_win32"), std::string::npos);
+    // Should the system's view differ from main's, main's is kept.
+    char program[] = "fennick-cli";
+    char* one[] = {program};
+    if (__argc != 1) {
+        EXPECT_EQ(utf8Arguments(1, one), std::vector<std::string>{"fennick-cli"});
+    }
 }
 
 std::atomic<int> gStops{0};

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/PortNames.h"
 
 namespace fennick {
@@ -13,9 +11,10 @@ TEST(PortNamesWin32, DevicePathRules) {
         const char* path;
     };
     const Case cases[] = {
-        {"COM5", "\\\\.\\COM5"},     {"com5", "\\\\.\\com5"},
-        {"COM3:", "\\\\.\\COM3"},    // one trailing colon removed
-        {"COM3::", "\\\\.\\COM3:"},  // only one
+        {"COM5", "\\\\.\\COM5"},
+        {"com5", "\\\\.\\com5"},
+        {"COM3:", "\\\\.\\COM3"},          // one trailing colon removed
+        {"COM3::", "\\\\.\\COM3:"},        // only one
         {"\\\\.\\COM12", "\\\\.\\COM12"},  // a device path is used as it is
         {"", "\\\\.\\"},                   // an empty name tries the bare prefix
     };
@@ -43,12 +42,9 @@ TEST(PortNamesWin32, ExistenceFollowsTheSystemsDeviceNames) {
     EXPECT_FALSE(portDeviceExists("COM239"));
     EXPECT_FALSE(portDeviceExists(""));
     EXPECT_FALSE(portDeviceExists("\\\\.\\C:\\Windows"));
-    const char* name = std::getenv("FENNICK_TEST_COM_PORT");
-    if (name == nullptr || *name == '\0') {
-        GTEST_SKIP() << "FENNICK_TEST_COM_PORT is not set (scripts/test-windows.sh sets it)";
-    }
-    EXPECT_TRUE(portDeviceExists(name)) << name;
-    EXPECT_TRUE(portDeviceExists(std::string(name) + ":")) << name;
+    // Every system has the NUL device among its MS-DOS device names, though it is no port.
+    EXPECT_TRUE(portDeviceExists("NUL"));
+    EXPECT_TRUE(portDeviceExists("NUL:"));
 }
 
 }  // namespace
