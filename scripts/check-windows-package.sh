@@ -43,8 +43,11 @@ echo "   zip: $(basename "$zip"), $(grep -vc '/$' <<<"$listing") files, $(($(sta
 # The installer: silently into a folder of its own, then the program answers from there.
 target='C:\Fennick-check'
 target_unix=$WINEPREFIX/drive_c/Fennick-check
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fennick'
+# A run that was cut short may have left an installation behind; the installer would try
+# to uninstall it first.
 rm -rf "$target_unix"
-wineserver -p 2>/dev/null || true
+wine reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
 wine "$installer" /S "/D=$target" >/dev/null 2>&1 || problem "the installer failed"
 answer=$(wine "$target\\fennick-cli.exe" --version 2>/dev/null | tr -d '\r' || true)
 [[ $answer == "fennick-cli $version" ]] || problem "the installed fennick-cli.exe answered '$answer'"
@@ -60,6 +63,9 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 [[ ! -e $target_unix/fennick-cli.exe ]] || problem "the uninstaller left fennick-cli.exe"
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then
+    problem "the uninstaller left its entry in the registry"
+fi
 rm -rf "$target_unix"
 
 ((problems == 0))
