@@ -2,6 +2,7 @@
 // fills the whole 2 MiB image. Run: build/bench/fennick_bench_readers
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,12 +27,40 @@ const Bytes& fullImage() {
 }
 
 Bytes pofFile() {
-    Bytes f = {'P', 'O', 'F', 0, 0, 0, 1, 0, 7, 0, 0, 0};
     const std::uint32_t n = fennick::kImageCapacity + 12;
-    f.insert(f.end(), {17, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                       static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)});
-    f.insert(f.end(), 12, 0);
-    f.insert(f.end(), fullImage().begin(), fullImage().end());
+    const Bytes head = {'P',
+                        'O',
+                        'F',
+                        0,
+                        0,
+                        0,
+                        1,
+                        0,
+                        7,
+                        0,
+                        0,
+                        0,
+                        17,
+                        0,
+                        static_cast<std::uint8_t>(n),
+                        static_cast<std::uint8_t>(n >> 8),
+                        static_cast<std::uint8_t>(n >> 16),
+                        static_cast<std::uint8_t>(n >> 24),
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0};  // the data's 12-byte prefix
+    Bytes f(head.size() + fullImage().size());
+    std::copy(head.begin(), head.end(), f.begin());
+    std::copy(fullImage().begin(), fullImage().end(), f.begin() + static_cast<long>(head.size()));
     return f;
 }
 

@@ -45,7 +45,7 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-    -DFENNICK_FUZZ=ON -DFENNICK_BUILD_TESTS=OFF -DFENNICK_BUILD_BENCH=OFF -DFENNICK_GUI=OFF \
+    -DFENNICK_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DFENNICK_BUILD_TESTS=OFF -DFENNICK_BUILD_BENCH=OFF -DFENNICK_GUI=OFF \
     "${launcher[@]}" >/dev/null
 build_targets=()
 for t in "${targets[@]}"; do

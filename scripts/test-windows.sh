@@ -63,7 +63,7 @@ fail() {
 if want build; then
 stage "cross build: fennick-cli.exe and the test programs"
 cmake -S . -B "$win_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DFENNICK_GUI=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DFENNICK_GUI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$win_build" -j "$jobs" --target fennick-cli fennick_tests_portable fennick_tests_win32
 stage_done
 fi

@@ -51,8 +51,12 @@ run_ctest() {
     fi
 }
 
-stage "normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Every build here treats a warning as an error; a packager's build (scripts/run.sh, or
+# cmake without the option) does not.
+werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+
+stage "normal build (Release, as a distribution builds it)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror" >/dev/null
 cmake --build build -j "$jobs"
 run_ctest build
 
@@ -60,7 +64,7 @@ stage "Debian package"
 scripts/check-package.sh build
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON "$werror" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan
@@ -68,7 +72,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 stage "ThreadSanitizer build: the gang tests (several adapters on threads at once)"
 # Only the programs the gang tests need: the core, the CLI, the simulator and three test
 # programs; the window is left out.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNICK_TSAN=ON \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNICK_TSAN=ON "$werror" \
     -DFENNICK_GUI=OFF -DFENNICK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target fennick-cli fennick-sim fennick_tests_jobs \
     fennick_tests_cli fennick_tests_e2e

@@ -47,11 +47,11 @@ list(FILTER _portable EXCLUDE REGEX
      "/(altera/ProgrammingFileLocatorTest|platform/UsbSerialDevicesTest|jobs/PortCommandsTest)\\.cpp$")
 add_executable(fennick_tests_portable ${_portable})
 target_link_libraries(fennick_tests_portable PRIVATE fennick_testsupport gtest_main)
-target_compile_options(fennick_tests_portable PRIVATE -Wall -Wextra ${_fast_build})
+target_compile_options(fennick_tests_portable PRIVATE ${_fast_build})
 
 file(GLOB _win32 CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/*Win32*.cpp)
 if(_win32)
     add_executable(fennick_tests_win32 ${_win32})
     target_link_libraries(fennick_tests_win32 PRIVATE fennick_testsupport gtest_main)
-    target_compile_options(fennick_tests_win32 PRIVATE -Wall -Wextra ${_fast_build})
+    target_compile_options(fennick_tests_win32 PRIVATE ${_fast_build})
 endif()

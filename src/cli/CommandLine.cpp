@@ -22,7 +22,10 @@ std::string upper(std::string text) {
 std::string romNames(RomFamily family) {
     std::string names;
     for (const int type : romChoices(family)) {
-        names += (names.empty() ? "" : "|") + romName(type);
+        if (!names.empty()) {
+            names += '|';
+        }
+        names += romName(type);
     }
     return names;
 }
@@ -56,7 +59,10 @@ bool erases(const MethodRow& row) {
 std::string modeNames(const MethodRow& row) {
     std::string names;
     for (const MethodMode& mode : row.modes) {
-        names += (names.empty() ? "" : "|") + std::string(mode.cliName);
+        if (!names.empty()) {
+            names += '|';
+        }
+        names += mode.cliName;
     }
     return names;
 }
@@ -415,7 +421,7 @@ std::string helpText() {
         if (row.modes.empty()) {
             continue;
         }
-        std::string line = "  --mode " + modeNames(row);
+        std::string line = std::string("  --mode ").append(modeNames(row));
         line.resize(std::max<std::size_t>(line.size() + 1, 21), ' ');
         text += line + row.cliName + " only:";
         for (std::size_t i = 0; i < row.modes.size(); ++i) {

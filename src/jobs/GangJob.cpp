@@ -13,7 +13,7 @@ namespace fennick {
 
 PortLogSink::PortLogSink(std::string portName, std::size_t index, LogSink& shared,
                          ProgressObserver progress)
-    : prefix_("[" + std::move(portName) + "] "),
+    : prefix_(std::string("[").append(portName).append("] ")),
       index_(index),
       shared_(shared),
       progress_(std::move(progress)) {}

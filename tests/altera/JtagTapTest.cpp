@@ -149,7 +149,9 @@ TEST_F(TapFixture, ShiftBitsSamplesBeforeEachClockAndLeavesTheExitBitOnTdi) {
     EXPECT_EQ(tap.shiftBits(4, 0b0110, false), 0b1101u);
     Bytes expected;
     for (int bit : {0, 1, 1, 0}) {
-        expected.insert(expected.end(), {0x40, static_cast<std::uint8_t>(0x10 | bit), 0x88, 0x80});
+        for (std::uint8_t code : {0x40, 0x10 | bit, 0x88, 0x80}) {
+            expected.push_back(code);
+        }
     }
     EXPECT_EQ(commands(), expected);
 

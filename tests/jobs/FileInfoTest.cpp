@@ -1,6 +1,7 @@
 #include "jobs/FileInfo.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstdint>
 #include <string>
@@ -96,9 +97,11 @@ std::vector<std::uint8_t> vmeFile(const std::string& version, bool goodCrc) {
     if (!goodCrc) {
         crc ^= 0x0101;
     }
-    std::vector<std::uint8_t> file{0x65, static_cast<std::uint8_t>(crc >> 8),
-                                   static_cast<std::uint8_t>(crc & 0xFF)};
-    file.insert(file.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> file(3 + body.size());
+    file[0] = 0x65;
+    file[1] = static_cast<std::uint8_t>(crc >> 8);
+    file[2] = static_cast<std::uint8_t>(crc & 0xFF);
+    std::copy(body.begin(), body.end(), file.begin() + 3);
     return file;
 }
 

@@ -1,6 +1,7 @@
 #include "writers/PofReader.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <vector>
@@ -31,8 +32,8 @@ class PofBuilder {
         return packet(tag, value);
     }
     PofBuilder& data(const Bytes& flash) {
-        Bytes value(12, 0xAB);  // the prefix, which the reader skips
-        value.insert(value.end(), flash.begin(), flash.end());
+        Bytes value(12 + flash.size(), 0xAB);  // the 12-byte prefix, which the reader skips
+        std::copy(flash.begin(), flash.end(), value.begin() + 12);
         return packet(PofReader::kTagData, value);
     }
     PofBuilder& pageInfo(const std::string& s) {
