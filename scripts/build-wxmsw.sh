@@ -65,8 +65,14 @@ cd build
 # left out; the window needs only base and core (GIF and BMP support are built into core).
 # Everything the window does not use is switched off to keep the build short.
 echo "build-wxmsw: configuring (log: $work/build/config.log)"
+# A compiler cache, when there is one, makes a second build (another version's cache
+# folder, a lost one) much quicker.
+launcher=""
+if command -v ccache >/dev/null; then
+    launcher="ccache "
+fi
 ../"$src"/configure --host=$host --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" \
-    CC=$host-gcc-posix CXX=$host-g++-posix \
+    CC="$launcher$host-gcc-posix" CXX="$launcher$host-g++-posix" \
     CFLAGS="-O2" CXXFLAGS="-O2" \
     --prefix="$prefix" \
     --with-msw --disable-shared --disable-debug --disable-precomp-headers \
