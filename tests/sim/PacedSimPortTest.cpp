@@ -52,9 +52,10 @@ TEST(PacedSimPort, WaitsTakeTheirRealTime) {
     EXPECT_EQ(quiet.read(reply.data(), reply.size()), 0U);
     EXPECT_GE(msSince(begin), SerialPort::readTimeoutMs(3));
 
-    begin = Clock::now();
+    // The clock keeps up with the simulation as a whole, so a pause ends when the two
+    // agree again.
     quiet.pause(60);
-    EXPECT_GE(msSince(begin), 60);
+    EXPECT_GE(msSince(begin), SerialPort::readTimeoutMs(3) + 60);
 
     // A reply latency is waited for too.
     BoardOptions latent;
