@@ -64,6 +64,27 @@ std::int32_t parseDecimal(const std::string& text) {
     return static_cast<std::int32_t>(signedValue);
 }
 
+// The value of a "FILE(...)" that stands later in the (upper-cased) line than the first
+// "FILE", which the reader does not look past (a path like ".../OUTPUT_FILES/" hides the
+// keyword that follows it). Only for messages; the run does not use it.
+std::string laterFileValue(const std::string& line) {
+    constexpr std::string_view kKeywordAndParenthesis = "FILE(";
+    const std::size_t at = line.find(kKeywordAndParenthesis);
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::string value;
+    for (std::size_t i = at + kKeywordAndParenthesis.size(); i < line.size(); ++i) {
+        if (line[i] == ')') {
+            return value;
+        }
+        if (line[i] != '"') {
+            value.push_back(line[i]);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 void ChainDescription::info(const std::string& text) {
@@ -160,10 +181,12 @@ int ChainDescription::applyActionCode(const std::string& value) {
     DeviceRecord& record = chain_.devices[static_cast<std::size_t>(deviceCount_)];
     if (value == kIgnoreValue) {
         record.action = kActionBypass;
+        record.configureRequested = false;
         return 1;
     }
     if (value == kConfigureValue) {
         record.action = kActionConfigure;
+        record.configureRequested = true;
         return 1;
     }
     info(formatText("\nError: Invalid ActionCode: %s", value.c_str()));
@@ -209,6 +232,8 @@ bool ChainDescription::applyDeviceKeywords(std::string& line, std::string& value
             return false;
         }
         record.file = value;
+    } else if (std::string named = laterFileValue(line); !named.empty()) {
+        record.fileNotRead = std::move(named);
     }
     if (extractKeywordValue(kInstructionRegKeyword, line, value) != 0) {
         if (refuseLongValue("INSTRUCTIONREG", value, kMaxValueLength)) {

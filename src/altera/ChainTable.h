@@ -28,6 +28,12 @@ struct DeviceRecord {
     std::string path;
     std::string file;
     std::int32_t inst_len = 0;  // 0 = not specified
+    // The description asks for the device to be configured (ActionCode(Cfg)), whatever the
+    // device table made of it: a part it does not know is bypassed all the same.
+    bool configureRequested = false;
+    // A file the entry names that the reader did not take as its FILE (a "FILE" inside an
+    // earlier path on the line hides it); for messages only.
+    std::string fileNotRead;
 };
 
 struct ChainTable {

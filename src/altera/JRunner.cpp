@@ -50,6 +50,7 @@ int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag
     tap_.setState(jtag::TapState::Reset);
     outcomes_.clear();
     refusal_.clear();
+    chainFailure_.clear();
     link_.clearFailure();
     link_.setStopFlag(stop);
     if (chain_.describeChain(descriptionName) != 0) {
@@ -141,9 +142,13 @@ int JRunner::configureDevice(int device, const std::string& descriptionName, con
 
 int JRunner::verifyChain() {
     bindBorrowed();
+    chainFailure_.clear();
     const int n = chain_.deviceCount();
     tap_.tapReset();
     if (tap_.loadInstructionAll(jtag::kBypass, n, chain_.instLengths()) != 0) {
+        if (!link_.halted()) {
+            explainChainFailure(true, {});
+        }
         return 1;
     }
 
@@ -156,7 +161,8 @@ int JRunner::verifyChain() {
     }
     const std::uint32_t bypassMask = (1U << n) - 1U;
     const std::uint32_t pattern = captured >> n;
-    if ((captured & bypassMask) == 0 && pattern == kLengthTestPattern) {
+    const bool lengthMatches = (captured & bypassMask) == 0 && pattern == kLengthTestPattern;
+    if (lengthMatches) {
         infoLine(formatText("Info: Detected %d device(s) in chain...", n));
     } else {
         int lowestOne = n;
@@ -175,7 +181,7 @@ int JRunner::verifyChain() {
 
     (void)tap_.loadInstructionAll(jtag::kIdcode, n, chain_.instLengths());
     tap_.tapGotoShiftDr();
-    bool mismatch = false;
+    std::string firstMismatch;
     for (int m = n; m >= 1; --m) {
         constexpr int kIdcodeBits = 32;
         const std::uint32_t id = tap_.shiftBits(kIdcodeBits, 0, false);
@@ -190,12 +196,87 @@ int JRunner::verifyChain() {
             infoLine(formatText("Info: Dev%d: Altera: 0x%X", m, expected));
         } else {
             infoLine(formatText("Error: Expected 0x%X but detected 0x%X!", expected, id));
-            mismatch = true;
+            if (firstMismatch.empty()) {
+                const std::string& part =
+                    chain_.chain().devices[static_cast<std::size_t>(m - 1)].partname;
+                firstMismatch =
+                    formatText("device %d (", m) + part +
+                    formatText(") has IDCODE 0x%08X, the description's part 0x%08X", id, expected);
+            }
         }
     }
     tap_.tapExitShiftDr();
     tap_.tapGotoRunIdle();
-    return mismatch ? 1 : 0;
+    // A chain of another length is not the chain the description names, even when the
+    // IDCODEs that were read happen to match: nothing is configured on it.
+    if (lengthMatches && firstMismatch.empty()) {
+        return 0;
+    }
+    if (!link_.halted()) {
+        explainChainFailure(!lengthMatches, firstMismatch);
+    }
+    return 1;
+}
+
+void JRunner::explainChainFailure(bool lengthInDoubt, const std::string& idcodeMismatch) {
+    const int n = chain_.deviceCount();
+    const auto devices = [](int count) {
+        return std::to_string(count) + (count == 1 ? " device" : " devices");
+    };
+    if (lengthInDoubt) {
+        const int found = countChainDevices();
+        if (link_.halted()) {
+            return;
+        }
+        if (found < 0) {
+            chainFailure_ = "no bit came back through the chain (TDO stuck low, or more than " +
+                            devices(kMaxCountedDevices) + "); the description names " + devices(n);
+            return;
+        }
+        if (found == 0) {
+            chainFailure_ = "TDO stays high: the JTAG chain is broken or not connected";
+            return;
+        }
+        if (found != n) {
+            chainFailure_ =
+                "the chain has " + devices(found) + ", the description names " + std::to_string(n);
+            return;
+        }
+        if (idcodeMismatch.empty()) {
+            chainFailure_ = "the chain has " + devices(n) +
+                            " as described, but they do not answer as the description's parts "
+                            "do (instruction lengths?)";
+            return;
+        }
+    }
+    chainFailure_ = "the chain does not match the description: " + idcodeMismatch;
+}
+
+int JRunner::countChainDevices() {
+    bindBorrowed();
+    tap_.tapReset();
+    // Reset, Run-Test/Idle, Select-DR, Select-IR, Capture-IR, Shift-IR.
+    for (const int tms : {0, 1, 1, 0, 0}) {
+        tap_.tapStep(tms);
+    }
+    clockTdi(1, kIrFillBits - 1);
+    tap_.setPin(jtag::kTdi, 1);
+    tap_.tapStep(1);  // Exit1-IR, clocking the last one in
+    tap_.tapStep(1);  // Update-IR: every device in BYPASS
+    tap_.tapGotoShiftDr();
+    clockTdi(0, kMaxCountedDevices);
+    tap_.setPin(jtag::kTdi, 1);
+    int found = -1;
+    for (int clocks = 0; clocks <= kMaxCountedDevices && !link_.halted(); ++clocks) {
+        if (link_.readTDOBit() != 0) {
+            found = clocks;
+            break;
+        }
+        tap_.pulseTCK();
+    }
+    tap_.tapExitShiftDr();
+    tap_.tapGotoRunIdle();
+    return found;
 }
 
 void JRunner::programDevice(std::FILE* file, int device, std::uint32_t idcode,
@@ -260,7 +341,10 @@ void JRunner::sendConfigurationData(std::FILE* file, std::uint32_t idcode, const
             }
         }
     }
-    infoLine(" done\n");
+    // Data the adapter did not take is not done: the link has said what went wrong.
+    if (!link_.failed()) {
+        infoLine(" done\n");
+    }
 }
 
 int JRunner::checkDeviceStatus(int device) {

@@ -43,8 +43,17 @@ class JRunner : public WriterBase {
     // -1 = the run ended early. The log tells the outcome.
     int runConfiguration(const std::string& descriptionName, const StopFlag* stop);
 
-    // 0 = chain verified, 1 = failed.
+    // 0 = chain verified, 1 = failed. A chain that does not match the description (its
+    // length test, or an IDCODE) fails; chainFailure() then says how.
     int verifyChain();
+    // Counts the devices between TDI and TDO: every instruction register filled with ones
+    // (BYPASS in every IEEE 1149.1 device), the bypass bits flushed with zeros, then a one
+    // shifted in and the clocks counted until it comes out at TDO. Answers the count, or -1
+    // when no one came out within kMaxCountedDevices clocks (TDO stuck low, or a longer
+    // chain). Leaves the TAP in Run-Test/Idle.
+    int countChainDevices();
+    static constexpr int kMaxCountedDevices = 64;
+    static constexpr int kIrFillBits = 1024;
     void programDevice(std::FILE* file, int device, std::uint32_t idcode, const StopFlag* stop);
     void sendConfigurationData(std::FILE* file, std::uint32_t idcode, const StopFlag* stop);
     // 0 = CONF_DONE high (configured), 1 = not configured.
@@ -71,6 +80,9 @@ class JRunner : public WriterBase {
     LinkFailure linkFailure() const { return link_.failure(); }
     // Why the last run refused a programming file the description named (empty if none).
     const std::string& fileRefusal() const { return refusal_; }
+    // Why the last run's chain did not match its description ("the chain has 3 devices, the
+    // description names 1"); empty when it matched or was never checked.
+    const std::string& chainFailure() const { return chainFailure_; }
     int deviceCount() const { return chain_.deviceCount(); }
     std::int32_t familyIndex() const { return chain_.familyIndex(); }
 
@@ -82,11 +94,15 @@ class JRunner : public WriterBase {
     int configureDevice(int device, const std::string& descriptionName, const StopFlag* stop,
                         bool& configured);
 
+    // Why the chain failed its check, counting its devices when the length is in doubt.
+    void explainChainFailure(bool lengthInDoubt, const std::string& idcodeMismatch);
+
     BitBangLink link_;
     JtagTap tap_;
     ChainDescription chain_;
     std::vector<DeviceOutcome> outcomes_;
     std::string refusal_;
+    std::string chainFailure_;
 };
 
 }  // namespace fennick

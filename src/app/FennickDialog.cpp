@@ -639,6 +639,30 @@ void FennickDialog::portChecked(const std::string& name, bool good) {
     log_.post([this, name, good] { portPage_->showCheckResult(toWx(name), good); });
 }
 
+void FennickDialog::commandPosted() {
+    enableCommandControls(false);
+}
+
+void FennickDialog::commandEnded() {
+    log_.post([this] { enableCommandControls(true); });
+}
+
+void FennickDialog::enableCommandControls(bool enable) {
+    for (wxWindow* control :
+         {static_cast<wxWindow*>(c_.download), static_cast<wxWindow*>(c_.refreshPortList),
+          static_cast<wxWindow*>(c_.portCheck), static_cast<wxWindow*>(c_.portGood),
+          static_cast<wxWindow*>(c_.portBad)}) {
+        if (control != nullptr) {
+            control->Enable(enable);
+        }
+    }
+    for (const MethodPage& page : c_.methods) {
+        if (page.erase != nullptr) {
+            page.erase->Enable(enable);
+        }
+    }
+}
+
 void FennickDialog::jobFinished(const JobResult& result, MethodId method, bool erase) {
     log_.post([this, result, method, erase] {
         downloadControls_->jobFinished(verdictOf(method, result, erase));

@@ -128,6 +128,12 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     void portScanFinished() override;
     void portChecked(const std::string& name, bool good) override;
     void jobFinished(const JobResult& result, MethodId method, bool erase) override;
+    void commandPosted() override;
+    void commandEnded() override;
+
+    // Window thread: enables or disables the controls that start a worker command
+    // (DOWNLOAD, the ERASE buttons, the port list refresh and the port check).
+    void enableCommandControls(bool enable);
 
   private:
     void buildControls();

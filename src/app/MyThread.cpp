@@ -48,6 +48,7 @@ bool MyThread::post(int command, const WorkerRequest& request) {
         command_.store(command, std::memory_order_release);
     }
     wake_.notify_one();
+    window_->commandPosted();
     return true;
 }
 
@@ -86,6 +87,7 @@ wxThread::ExitCode MyThread::Entry() {
                 runCommand(command);
                 command_.store(kNoCommand, std::memory_order_release);
                 busy_.store(false, std::memory_order_release);
+                window_->commandEnded();
                 break;
             case kQuit:
                 quit_ = true;
@@ -156,14 +158,15 @@ DownloadRequest MyThread::jobRequest() const {
 
 void MyThread::download() {
     const DownloadRequest request = jobRequest();
-    result_ =
-        gangRequested() ? runGang(false) : job_.download(request, PortErrorPolicy::ContinueJob);
+    // A port that does not open ends the job there, as on the command line: the engine would
+    // only meet the closed port and fail in its own words after a long wait.
+    result_ = gangRequested() ? runGang(false) : job_.download(request, PortErrorPolicy::EndRun);
     window_->jobFinished(result_, request.method, false);
 }
 
 void MyThread::erase() {
     const EraseRequest request = eraseRequestOf(jobRequest());
-    result_ = gangRequested() ? runGang(true) : job_.erase(request, PortErrorPolicy::ContinueJob);
+    result_ = gangRequested() ? runGang(true) : job_.erase(request, PortErrorPolicy::EndRun);
     window_->jobFinished(result_, request.method, true);
 }
 

@@ -28,6 +28,12 @@ class WorkerWindow {
     // A download or erase of `method` has ended as `result` (STOP goes away, the verdict
     // shows).
     virtual void jobFinished(const JobResult& result, MethodId method, bool erase) = 0;
+
+    // A command has been posted (window thread, right after the post) and the worker has
+    // finished one and is idle again (worker thread). In between the controls that would
+    // start another command stay disabled.
+    virtual void commandPosted() {}
+    virtual void commandEnded() {}
 };
 
 }  // namespace fennick

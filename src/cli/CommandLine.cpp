@@ -295,7 +295,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (files.size() == 1 && !erase) {
         // The method the file's extension names, when exactly one method reads it.
         const std::vector<const MethodRow*> rows = methodsReadingFile(files.front());
-        if (rows.size() > 1) {
+        if (rows.size() > 1 && !info) {
             return fail("the extension " + fileExtension(files.front()) + " is read by " +
                         joinNames(rows) + ": give --method");
         }
@@ -304,6 +304,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                         ")");
         }
         row = rows.front();
+        if (rows.size() > 1) {
+            // Described for each of them; a --rom belongs to the one that has ROMs.
+            for (const MethodRow* reading : rows) {
+                request.infoMethods.push_back(reading->id);
+                if (rom && row->rom == RomFamily::None && reading->rom != RomFamily::None) {
+                    row = reading;
+                }
+            }
+        }
         request.methodFromFile = true;
     } else {
         return fail("missing --method");
@@ -446,7 +455,9 @@ std::string helpText() {
             "  -q, --quiet        print only the verdict and errors\n"
             "  -v, --verbose      also print the players' console lines\n"
             "  --info FILE        describe FILE as METHOD reads it, without an adapter;\n"
-            "                     exit status 0 when the method would take it, 1 if not\n"
+            "                     exit status 0 when the method would take it, 1 if not.\n"
+            "                     Without --method: as every method that reads FILE does\n"
+            "                     (.rbf: microblaster and srunner), 0 when all take it\n"
             "  --list-ports       list the USB CDC-ACM devices (the adapter is one) with\n"
             "                     their USB ids, maker, product and serial; opens nothing\n"
             "  --check-port NAME  open and close a port once: GOOD or BAD (and why)\n"

@@ -29,6 +29,9 @@ struct CliRequest {
     // True when the method follows from the file's extension (no --method).
     bool methodFromFile = false;
     bool romGiven = false;  // --rom was given (--info checks the file against it)
+    // --info without --method on a file that several methods read (a .rbf): each of them
+    // describes it, in table order. Empty otherwise (the one method is `method`).
+    std::vector<MethodId> infoMethods;
 };
 
 // The --port value that stands for every USB CDC-ACM adapter found (a gang).
@@ -50,7 +53,8 @@ struct ParseResult {
 // plus --quiet / --verbose. Long options also take the form --option=VALUE; the short
 // forms are -p -m -r -e -q -v -h -V (a value attached, "-pSIM", or as the next argument;
 // flags may be bundled, "-qe"); "--" ends the options. Without --method the method follows
-// from FILE's extension when exactly one method reads it.
+// from FILE's extension when exactly one method reads it; --info describes the file for
+// every method that reads it.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // The short usage shown after a usage error, and the full help of --help.

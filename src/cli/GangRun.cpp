@@ -81,7 +81,10 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     for (const std::string& line : gangSummaryLines(report)) {
         console.writePlainLine(line);
     }
-    return report.allSucceeded() ? kExitSuccess : kExitFailure;
+    if (report.allSucceeded()) {
+        return kExitSuccess;
+    }
+    return report.anyStopped() ? kExitStopped : kExitFailure;
 }
 
 }  // namespace fennick::cli

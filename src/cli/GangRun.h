@@ -15,8 +15,11 @@ std::vector<std::string> gangPorts(const CliRequest& request, const std::string&
 
 // Runs the request's download or erase on every port of the gang at once (GangJob), with
 // each adapter's lines led by its name, a progress line per adapter on a terminal and the
-// summary table at the end. `stop` stops every adapter. Answers the exit status: 0 when
-// every adapter succeeded, 1 otherwise (also when "auto-all" finds no adapter).
+// summary table at the end. `stop` stops every adapter. Answers the exit status, as the
+// summary rows say it: 0 when every adapter succeeded, 130 (the shells' status for SIGINT)
+// when one was stopped, 1 otherwise (also when "auto-all" finds no adapter).
 int runGang(const CliRequest& request, StopFlag& stop);
+
+inline constexpr int kExitStopped = 130;
 
 }  // namespace fennick::cli

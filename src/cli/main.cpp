@@ -25,6 +25,7 @@
 #include "platform/StopFlag.h"
 #include "platform/UsbSerialDevices.h"
 #include "sim/SimulatedPort.h"
+#include "writers/FileChecks.h"
 
 #ifndef FENNICK_VERSION
 #define FENNICK_VERSION "unknown"
@@ -38,17 +39,14 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 // The shells' convention for a program ended by SIGINT (128 + 2).
-constexpr int kExitInterrupted = 130;
+constexpr int kExitInterrupted = fennick::cli::kExitStopped;
 
 // The job's stop flag, set by Ctrl-C (SIGINT / SIGTERM; on Windows also the console's
 // close) and polled by the engine. A signal handler may only touch a lock-free atomic,
 // which the flag is.
 fennick::StopFlag gStop{0};
 static_assert(fennick::StopFlag::is_always_lock_free);
-volatile std::sig_atomic_t gInterrupted = 0;
-
 void onStopRequest() {
-    gInterrupted = 1;
     gStop.store(1);
 }
 
@@ -112,9 +110,8 @@ int runJob(CliRequest request) {
     installStopHandlers();
     if (request.gang) {
         // Every adapter shares the one stop flag: Ctrl-C stops them all, and the summary
-        // says where each one was left.
-        const int status = fennick::cli::runGang(request, gStop);
-        return gInterrupted != 0 ? kExitInterrupted : status;
+        // says where each one was left; the exit status follows the summary.
+        return fennick::cli::runGang(request, gStop);
     }
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
@@ -149,10 +146,16 @@ int runJob(CliRequest request) {
     }
     sink.writePlainLine(verdict.text);
     sink.writePlainLine("Result: " + std::to_string(result.code));
-    if (gInterrupted != 0) {
-        return kExitInterrupted;
+    // The verdict decides, once: a stop that comes after the job had ended changes nothing.
+    switch (verdict.kind) {
+        case fennick::Verdict::Kind::Ok:
+            return kExitSuccess;
+        case fennick::Verdict::Kind::Stopped:
+            return kExitInterrupted;
+        case fennick::Verdict::Kind::Failed:
+            break;
     }
-    return verdict.kind == fennick::Verdict::Kind::Ok ? kExitSuccess : kExitFailure;
+    return kExitFailure;
 }
 
 // The CDC-ACM devices as the system lists them (sysfs; SetupAPI on Windows): nothing is
@@ -168,18 +171,41 @@ int listPorts() {
     return kExitSuccess;
 }
 
-// What the file holds and whether the method would take it, without an adapter.
+// What the file holds and whether the method would take it, without an adapter. A file
+// that several methods read is described for each of them; the status is 0 when every one
+// would take it.
 int describeFile(const CliRequest& request) {
-    const fennick::FileInfo info = fennick::describeFile(
-        request.file, request.method, request.romGiven ? request.romType : fennick::kNoRom);
-    std::fputs(info.text.c_str(), stdout);
-    std::fflush(stdout);
-    if (!info.valid) {
-        std::fprintf(stderr, "fennick-cli: %s would be refused: %s\n", request.file.c_str(),
-                     info.refusal.c_str());
-        return kExitFailure;
+    const fennick::MethodRow* romRow = fennick::findMethod(request.method);
+    std::vector<fennick::MethodId> methods = request.infoMethods;
+    if (methods.empty() || !fennick::filecheck::fileAccess(request.file).readable()) {
+        // A file that cannot be read is that for every method: said once.
+        methods.assign(1, request.method);
     }
-    return kExitSuccess;
+    bool allTake = true;
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        const fennick::MethodRow* row = fennick::findMethod(methods[i]);
+        // --rom is the ROM of the method that has them; the others describe without it.
+        const bool romApplies =
+            request.romGiven && row != nullptr && romRow != nullptr && row->rom == romRow->rom;
+        const fennick::FileInfo info = fennick::describeFile(
+            request.file, methods[i], romApplies ? request.romType : fennick::kNoRom);
+        if (i > 0) {
+            std::fputs("\n", stdout);
+        }
+        std::fputs(info.text.c_str(), stdout);
+        std::fflush(stdout);
+        if (!info.valid) {
+            allTake = false;
+            if (methods.size() > 1 && row != nullptr) {
+                std::fprintf(stderr, "fennick-cli: %s would be refused by %s: %s\n",
+                             request.file.c_str(), row->cliName, info.refusal.c_str());
+            } else {
+                std::fprintf(stderr, "fennick-cli: %s would be refused: %s\n", request.file.c_str(),
+                             info.refusal.c_str());
+            }
+        }
+    }
+    return allTake ? kExitSuccess : kExitFailure;
 }
 
 int checkPort(const std::string& name) {

@@ -40,7 +40,10 @@ JobResult CommandExecute::run() {
             call.log = log_;
             call.stop = stop_;
             result = entry(call);
-            if (stopRequested(stop_)) {
+            // The one place where a stop decides the outcome: everything the user sees
+            // afterwards (verdict, exit status) follows from it. A job whose engine has
+            // already shown its pass is past stopping.
+            if (stopRequested(stop_) && !result.passShown) {
                 result.outcome = JobResult::Outcome::Stopped;
             }
         }

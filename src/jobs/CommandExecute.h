@@ -21,7 +21,8 @@ class CommandExecute {
                    LogSink* log, StopFlag* stop = nullptr);
 
     // Runs the job. A code that no method has runs nothing (outcome failed, code
-    // kNoEngine). A job that was asked to stop ends as stopped, whatever its code.
+    // kNoEngine). A job that was asked to stop ends as stopped, whatever its code, unless
+    // its engine had already shown that it passed (JobResult::passShown).
     JobResult run();
 
     // Safe from any thread while run() is under way.

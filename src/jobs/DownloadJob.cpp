@@ -1,8 +1,6 @@
 #include "jobs/DownloadJob.h"
 
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 
 #include "jobs/CommandExecute.h"
 #include "jobs/PortCommands.h"
@@ -28,8 +26,6 @@ JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
 
 }  // namespace
 
-// Only a regular file counts: a directory or a FIFO would leave the engine reading
-// nothing or waiting forever.
 DownloadRequest requestForMethod(const MethodRow& row, const std::string& portName,
                                  const std::string& fileName, int mode, int romType) {
     DownloadRequest request;
@@ -54,19 +50,16 @@ EraseRequest eraseRequestOf(const DownloadRequest& download) {
     return erase;
 }
 
-bool checkProgrammingFile(const std::string& name, LogSink& log) {
-    std::error_code ec;
-    const std::filesystem::path path = pathFromUtf8(name);
-    if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (!ec) {
-            log.writeInfo(name + " is exist.  ", true);
-            log.writeInfo("File Size:[" + std::to_string(size) + "]\n", true);
-            return true;
-        }
+filecheck::FileAccess checkProgrammingFileAccess(const std::string& name, LogSink& log) {
+    const filecheck::FileAccess access = filecheck::fileAccess(name);
+    if (access.readable()) {
+        log.writeInfo(name + " is exist.  ", true);
+        log.writeInfo("File Size:[" + std::to_string(access.size) + "]\n", true);
+    } else {
+        // "<name> is not found.\n", or what else keeps it from being read.
+        log.writeInfo(name + " " + access.problem + ".\n", true);
     }
-    log.writeInfo(name + " is not found.\n", true);
-    return false;
+    return access;
 }
 
 DownloadJob::DownloadJob(SerialPort& port, LogSink& log, StopFlag* stop)
@@ -106,15 +99,23 @@ void DownloadJob::closePort() {
 
 std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,
                                                LogSink& log, const StopFlag* stop) {
-    if (!checkProgrammingFile(fileName, log)) {
+    const filecheck::FileAccess access = checkProgrammingFileAccess(fileName, log);
+    if (access.kind == filecheck::FileAccess::Kind::Missing) {
         log.writeLog("File not found:" + fileName, true);
         log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileMissingResult), true);
         return JobResult::with(JobResult::Outcome::FileRefused, DownloadJob::kFileMissingResult,
                                "file not found");
     }
+    if (!access.readable()) {
+        const std::string problem = fileName + " " + access.problem;
+        log.writeLog("File refused: " + problem, true);
+        log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileRefusedResult), true);
+        return JobResult::with(JobResult::Outcome::FileRefused, DownloadJob::kFileRefusedResult,
+                               problem);
+    }
     // A file that would put wrong data on the board is refused before the port is opened.
     if (row.checkFile) {
-        const std::string problem = row.checkFile(fileName, stop);
+        const std::string problem = row.checkFile(fileName, stop, &log);
         if (!problem.empty()) {
             log.writeLog("File refused: " + problem, true);
             log.writeLog("ERROR:" + std::to_string(DownloadJob::kFileRefusedResult), true);

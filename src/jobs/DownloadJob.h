@@ -8,6 +8,7 @@
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
+#include "writers/FileChecks.h"
 
 namespace fennick {
 
@@ -38,18 +39,23 @@ DownloadRequest requestForMethod(const MethodRow& row, const std::string& portNa
 // The erase of the method, port and options a download request names.
 EraseRequest eraseRequestOf(const DownloadRequest& download);
 
-// What to do when the port does not open. The window carries on (the engine then meets
-// the closed port and reports it in its own words); the command line ends the run.
+// What to do when the port does not open: carry on (the engine then meets the closed
+// port and reports it in its own words), or end the run there. Both front ends end it: a
+// job against a closed port only fails later and less clearly.
 enum class PortErrorPolicy { ContinueJob, EndRun };
 
-// The file check of a download: for a regular file "<name> is exist.  " and
-// "File Size:[<size>]\n" (information box) and true; otherwise "<name> is not found.\n"
-// and false.
-bool checkProgrammingFile(const std::string& name, LogSink& log);
+// The file check of a download: for a readable regular file "<name> is exist.  " and
+// "File Size:[<size>]\n" (information box); otherwise "<name> is not found.\n" (or what
+// else it is: "<name> is a directory, not a file.\n", "<name> cannot be read: permission
+// denied.\n"). Only a regular file counts: a directory or a FIFO would leave the engine
+// reading nothing or waiting for ever.
+filecheck::FileAccess checkProgrammingFileAccess(const std::string& name, LogSink& log);
 
 // Every check of a download's file before a port is opened, with its lines: the file
-// check above ("File not found:<name>", "ERROR:-1" when it fails), then the method's
-// content check ("File refused: <why>", "ERROR:-1"). Answers the job's result when the
+// check above ("File not found:<name>", "ERROR:-1" when the file is missing; "File
+// refused: <name> is a directory, not a file", "ERROR:-1" when it is no readable file),
+// then the method's content check ("File refused: <why>", "ERROR:-1", after the lines its
+// reader would have shown in the information box). Answers the job's result when the
 // file must not be sent (file refused; stopped, when `stop` was set during the content
 // check), nothing when it may be.
 std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,

@@ -13,21 +13,24 @@
 
 #include "altera/AlteraDeviceTable.h"
 #include "altera/ChainDescription.h"
+#include "altera/ChainFileCheck.h"
 #include "altera/ProgrammingFileLocator.h"
 #include "altera/SRunner.h"
 #include "jtag/SvfTransport.h"
 #include "lattice/VmeCodes.h"
-#include "lattice/VmeCrc.h"
+#include "lattice/VmeFileCheck.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
 #include "platform/Host.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
+#include "writers/FileChecks.h"
 #include "writers/IntelHexReader.h"
 #include "writers/PofReader.h"
 #include "writers/RawImageReader.h"
 #include "writers/WriterBase.h"
 #include "xilinx/XsvfPlayer.h"
+#include "xilinx/XsvfSummary.h"
 
 namespace fennick {
 
@@ -246,6 +249,14 @@ void describePof(FileInfo& info, const std::string& fileName, int romType, RomFa
     line("Title: ", pof.texts.title);
     line("Page information: ", pof.texts.pageInfo);
     info.text += "Flash data: " + std::to_string(pof.read.dataLength) + " bytes\n";
+    if (!pof.texts.epcsType.empty() &&
+        !filecheck::isSerialConfigurationDevice(pof.texts.epcsType)) {
+        // A file for a CPLD or an FPGA's own flash: no EPCS is the right one for it.
+        info.text += "Target device " + pof.texts.epcsType +
+                     " is not an EPCS serial configuration device.\n";
+        refuse(info, filecheck::pofProblem(fileName));
+        return;
+    }
     info.text += romLine(romType, pof.read.dataLength, family);
     checkImage(info, pof.read, romType);
 }
@@ -264,8 +275,16 @@ void describeBit(FileInfo& info, const std::string& fileName) {
     Image image(kImageCapacity, 0xFF);
     const BitstreamReader::Outcome bit = BitstreamReader::load(fileName, image);
     if (bit.read.status == readstatus::kNotThisForm) {
+        // The sections read before the refusal, and the reader's own position/key line.
         info.text += "Not a bitstream file: the header does not have its sections.\n";
-        refuse(info, "Invalid file format: the .bit header is not as expected");
+        for (const std::string& line : bit.sectionLines) {
+            if (!line.empty()) {
+                info.text += "  " + line + "\n";
+            }
+        }
+        const std::size_t end = bit.failureLine.find('\n');
+        info.text += "  " + bit.failureLine.substr(0, end) + "\n";
+        refuse(info, bit.refusal);
         return;
     }
     info.text += "Design: " + bracketText(bit.sectionLines[2]) + "\n";
@@ -302,7 +321,6 @@ void describeChain(FileInfo& info, const std::string& fileName) {
     }
     info.text += "JTAG chain: " + std::to_string(chain.deviceCount()) + " device" +
                  (chain.deviceCount() == 1 ? "" : "s") + ", TDI first\n";
-    std::string missing;
     for (int n = 0; n < chain.deviceCount(); ++n) {
         const DeviceRecord& device = chain.chain().devices[static_cast<std::size_t>(n)];
         const bool configure = device.action == kActionConfigure;
@@ -320,16 +338,17 @@ void describeChain(FileInfo& info, const std::string& fileName) {
                 line += "  file " + file.found + " (found)";
             } else {
                 line += "  file " + file.joined + " (missing)";
-                if (missing.empty()) {
-                    missing = "programming file of device " + std::to_string(n + 1) +
-                              " not found: " + file.joined;
-                }
             }
+        } else if (device.configureRequested) {
+            // Cfg in the description, but the run cannot configure it.
+            const std::string& named = device.file.empty() ? device.fileNotRead : device.file;
+            line += "  Cfg with " + (named.empty() ? std::string("no file") : named);
         }
         info.text += line + "\n";
     }
-    if (!missing.empty()) {
-        refuse(info, missing);
+    const std::string problem = chainDescriptionProblem(fileName);
+    if (!problem.empty()) {
+        refuse(info, problem);
     }
 }
 
@@ -342,183 +361,6 @@ constexpr int kCommandsPerBit = 3;        // TDI (or TMS), TCK low, TCK high
 constexpr int kCommandsPerWaitClock = 2;  // the player waits one TCK per microsecond
 constexpr int kTapMoveClocks = 6;         // a typical walk into and out of a shift state
 constexpr std::size_t kXsvfPiece = 248;   // bytes per piece in the streamed mode
-constexpr std::size_t kIdcodesShown = 8;
-
-struct XsvfSummary {
-    std::array<std::uint64_t, 256> counts{};
-    std::uint64_t commands = 0;
-    std::uint64_t scanBits = 0;
-    std::uint64_t capturedBits = 0;
-    std::uint64_t tapMoves = 0;
-    std::uint64_t waitMicroseconds = 0;
-    std::uint64_t idcodeCount = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> idcodeChecks;  // the first few
-    std::string error;                                                  // empty: sound
-};
-
-std::uint64_t readNumber(ByteFile& file, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        const int c = file.next();
-        value = value * 256 + static_cast<std::uint64_t>(c == ByteFile::kEnd ? 0xFF : c);
-    }
-    return value;
-}
-
-// The last four bytes of an operand, read as the player reads a 32-bit value.
-std::uint32_t readValue(ByteFile& file, std::uint64_t bytes) {
-    std::uint32_t value = 0;
-    for (std::uint64_t i = 0; i < bytes; ++i) {
-        const int c = file.next();
-        value = (value << 8) | static_cast<std::uint32_t>(c == ByteFile::kEnd ? 0xFF : c);
-    }
-    return value;
-}
-
-XsvfSummary summariseXsvf(const std::string& fileName) {
-    XsvfSummary s;
-    ByteFile file(fileName);
-    std::uint64_t sdrBits = 0;
-    std::uint64_t sdrBytes = 0;
-    std::uint64_t runTest = 0;
-    std::uint64_t dataMaskOnes = 0;
-    bool afterIr = false;  // an instruction was shifted and no data shift followed yet
-    std::uint32_t lastMask = 0xFFFFFFFF;
-    // Every data shift ends what an instruction shift began.
-    const auto shift = [&](std::uint64_t bits, bool capture) {
-        afterIr = false;
-        s.scanBits += bits;
-        if (capture) {
-            s.capturedBits += bits;
-        }
-        ++s.tapMoves;
-    };
-    for (;;) {
-        const int code = file.next();
-        ++s.commands;
-        if (code == ByteFile::kEnd) {
-            s.error = "the file ends without XCOMPLETE";
-            return s;
-        }
-        ++s.counts[static_cast<std::size_t>(code)];
-        switch (code) {
-            case xsvf::XCOMPLETE:
-                return s;
-            case xsvf::XTDOMASK:
-                lastMask = readValue(file, sdrBytes);
-                break;
-            case xsvf::XSIR:
-            case xsvf::XSIR2: {
-                const std::uint64_t bits = readNumber(file, code == xsvf::XSIR ? 1 : 2);
-                if ((bits + 7) / 8 > ShiftBuffer::MAX_LEN) {
-                    s.error = xsvf::errorText(xsvf::kErrorDataOverflow);
-                    return s;
-                }
-                file.skip((bits + 7) / 8);
-                shift(bits, false);
-                s.waitMicroseconds += runTest;
-                // A 32-bit compare that follows is read as an IDCODE check.
-                afterIr = true;
-                break;
-            }
-            case xsvf::XSDR:
-                file.skip(sdrBytes);
-                shift(sdrBits, true);
-                s.waitMicroseconds += runTest;
-                break;
-            case xsvf::XRUNTEST:
-                runTest = readNumber(file, 4);
-                break;
-            case xsvf::XREPEAT:
-                file.skip(1);
-                break;
-            case xsvf::XSDRSIZE:
-                sdrBits = readNumber(file, 4);
-                sdrBytes = (sdrBits + 7) / 8;
-                if (sdrBytes > ShiftBuffer::MAX_LEN) {
-                    s.error = xsvf::errorText(xsvf::kErrorDataOverflow);
-                    return s;
-                }
-                break;
-            case xsvf::XSDRTDO: {
-                file.skip(sdrBytes);
-                const std::uint32_t expected = readValue(file, sdrBytes);
-                if (afterIr && sdrBits == 32) {
-                    ++s.idcodeCount;
-                    if (s.idcodeChecks.size() < kIdcodesShown) {
-                        s.idcodeChecks.emplace_back(expected, lastMask);
-                    }
-                }
-                shift(sdrBits, true);
-                s.waitMicroseconds += runTest;
-                break;
-            }
-            case xsvf::XSETSDRMASKS: {
-                file.skip(sdrBytes);
-                dataMaskOnes = 0;
-                for (std::uint64_t i = 0; i < sdrBytes; ++i) {
-                    const int c = file.next();
-                    dataMaskOnes += static_cast<std::uint64_t>(
-                        std::popcount(static_cast<unsigned>(c == ByteFile::kEnd ? 0xFF : c)));
-                }
-                break;
-            }
-            case xsvf::XSDRINC: {
-                file.skip(sdrBytes);
-                const std::uint64_t pieces = readNumber(file, 1);
-                file.skip(pieces * ((dataMaskOnes + 7) / 8));
-                shift(sdrBits * (pieces + 1), true);
-                s.waitMicroseconds += runTest * (pieces + 1);
-                break;
-            }
-            case xsvf::XSDRB:
-            case xsvf::XSDRC:
-            case xsvf::XSDRE:
-                file.skip(sdrBytes);
-                shift(sdrBits, false);
-                break;
-            case xsvf::XSDRTDOB:
-            case xsvf::XSDRTDOC:
-            case xsvf::XSDRTDOE:
-                file.skip(2 * sdrBytes);
-                shift(sdrBits, true);
-                break;
-            case xsvf::XSTATE: {
-                const std::uint64_t state = readNumber(file, 1);
-                if (state > 15) {
-                    s.error = xsvf::errorText(xsvf::kErrorIllegalState);
-                    return s;
-                }
-                ++s.tapMoves;
-                break;
-            }
-            case xsvf::XENDIR:
-            case xsvf::XENDDR:
-                if (readNumber(file, 1) > 1) {
-                    s.error = xsvf::errorText(xsvf::kErrorIllegalState);
-                    return s;
-                }
-                break;
-            case xsvf::XCOMMENT: {
-                int c = file.next();
-                while (c != 0 && c != ByteFile::kEnd) {
-                    c = file.next();
-                }
-                break;
-            }
-            case xsvf::XWAIT:
-                file.skip(2);
-                s.waitMicroseconds += readNumber(file, 4);
-                s.tapMoves += 2;
-                break;
-            default:
-                s.error =
-                    format("unsupported XSVF command #%d (%s) at command %llu", code,
-                           xsvf::commandName(code), static_cast<unsigned long long>(s.commands));
-                return s;
-        }
-    }
-}
 
 std::string seconds(double value) {
     return value < 1 ? format("%.0f ms", value * 1000) : format("%.1f s", value);
@@ -563,53 +405,22 @@ void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fi
 void describeVme(FileInfo& info, const std::string& fileName) {
     info.text += std::string("Lattice Semiconductor VME file player, ispVME engine, version ") +
                  ispVME::kEngineVersion + "\n";
-    ByteFile file(fileName);
-    std::array<char, vme::kVersionLength> version{};
-    std::size_t have = 0;
-    bool hasCrc = false;
-    std::uint16_t expected = 0;
-    int first = file.next();
-    if (first == vme::kCrcMark) {
-        hasCrc = true;
-        const int high = file.next();
-        const int low = file.next();
-        expected =
-            static_cast<std::uint16_t>(((high < 0 ? 0xFF : high) << 8) | (low < 0 ? 0xFF : low));
-        first = file.next();
-    }
-    VmeCrc crc;
-    for (int c = first; c != ByteFile::kEnd; c = file.next()) {
-        if (have < version.size()) {
-            version[have++] = static_cast<char>(c);
-        }
-        crc.update(static_cast<std::uint8_t>(c));
-    }
-    std::string versionText;
-    for (std::size_t i = 0; i < have; ++i) {
-        const unsigned char c = static_cast<unsigned char>(version[i]);
-        versionText += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    }
-    bool known = false;
-    for (const char* candidate : vme::kVersions) {
-        known = known ||
-                (have == version.size() && std::equal(version.begin(), version.end(), candidate));
-    }
-    info.text += "Version: " + (versionText.empty() ? std::string("(none)") : versionText) +
-                 (known ? "\n" : " (not a known VME version)\n");
-    if (!hasCrc) {
+    const VmeFileFacts facts = readVmeFileFacts(fileName);
+    info.text += "Version: " + (facts.version.empty() ? std::string("(none)") : facts.version) +
+                 (facts.knownVersion ? "\n" : " (not a known VME version)\n");
+    if (!facts.hasCrc) {
         info.text += "CRC: none in the file\n";
-    } else if (expected == crc.value()) {
-        info.text += format("CRC: 0x%04X, valid\n", expected);
+    } else if (facts.expectedCrc == 0) {
+        info.text += "CRC: 0x0000 (no check)\n";
+    } else if (!facts.crcMismatch()) {
+        info.text += format("CRC: 0x%04X, valid\n", facts.expectedCrc);
     } else {
-        info.text +=
-            format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n", expected, crc.value());
+        info.text += format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n",
+                            facts.expectedCrc, facts.computedCrc);
     }
-    if (fileExtension(fileName) != ".vme") {
-        refuse(info, "Error: VME files must end with the extension *.vme");
-    } else if (!known) {
-        refuse(info, "not a VME file of a known version");
-    } else if (hasCrc && expected != crc.value()) {
-        refuse(info, "the file's CRC does not match its contents");
+    const std::string problem = vmeFileProblem(fileName);
+    if (!problem.empty()) {
+        refuse(info, problem);
     }
 }
 
@@ -645,16 +456,17 @@ void describeSvf(FileInfo& info, const std::string& fileName) {
 FileInfo describeFile(const std::string& fileName, MethodId method, int romType) {
     FileInfo info;
     info.valid = true;
-    std::error_code ec;
-    const std::filesystem::path path = pathFromUtf8(fileName);
-    if (fileName.empty() || !std::filesystem::is_regular_file(path, ec)) {
-        info.text = fileName + " is not found.\n";
-        refuse(info, "file not found: " + fileName);
+    const filecheck::FileAccess access = filecheck::fileAccess(fileName);
+    if (!access.readable()) {
+        info.text = fileName + " " + access.problem + ".\n";
+        refuse(info, access.kind == filecheck::FileAccess::Kind::Missing
+                         ? "file not found: " + fileName
+                         : fileName + " " + access.problem);
         return info;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::uintmax_t size = access.size;
     const MethodRow* row = findMethod(method);
-    info.text = "File: " + fileName + "\nSize: " + std::to_string(ec ? 0 : size) + " bytes\n";
+    info.text = "File: " + fileName + "\nSize: " + std::to_string(size) + " bytes\n";
     if (row != nullptr) {
         info.text += std::string("Method: ") + row->cliName + " (" + row->vendorTitle + " " +
                      row->methodTitle + ")\n";
@@ -662,7 +474,7 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
     const RomFamily family = row != nullptr ? row->rom : RomFamily::None;
     switch (method) {
         case MethodId::Xsvf:
-            describeXsvf(info, fileName, ec ? 0 : size);
+            describeXsvf(info, fileName, size);
             break;
         case MethodId::SpiFlash:
             describeHex(info, fileName, romType, family);
@@ -703,7 +515,7 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
     // The check a download makes before it opens the port comes first: its refusal is
     // the one the user would meet.
     if (row != nullptr && row->checkFile) {
-        const std::string problem = row->checkFile(fileName, nullptr);
+        const std::string problem = row->checkFile(fileName, nullptr, nullptr);
         if (!problem.empty()) {
             refuse(info, problem);
         }

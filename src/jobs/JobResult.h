@@ -38,6 +38,9 @@ struct JobResult {
     std::uint64_t bytes = 0;
     // How long the job ran, from the engine's start to its end.
     double seconds = 0.0;
+    // The engine has already shown the user that the job passed (the VME player's PASS
+    // box): a stop request that comes after that cannot turn it into a stopped job.
+    bool passShown = false;
 
     bool succeeded() const { return outcome == Outcome::Succeeded; }
 

@@ -7,21 +7,24 @@
 #include <new>
 #include <utility>
 
-#include "altera/ChainDescription.h"
+#include "altera/ChainFileCheck.h"
 #include "altera/JRunner.h"
 #include "altera/MicroBlaster.h"
 #include "altera/SRunner.h"
+#include "jobs/ResultText.h"
 #include "jtag/SvfTransport.h"
 #include "lattice/VmeCodes.h"
+#include "lattice/VmeFileCheck.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
 #include "log/Numbers.h"
-#include "log/RecordingSink.h"
 #include "platform/Host.h"
 #include "writers/FileChecks.h"
 #include "writers/WriterBase.h"
 #include "xilinx/XPSerialWriter.h"
 #include "xilinx/XSPIWriter.h"
+#include "xilinx/XsvfPlayer.h"
+#include "xilinx/XsvfSummary.h"
 #include "xilinx/XsvfTransport.h"
 
 namespace fennick {
@@ -48,48 +51,63 @@ constexpr int kNoSuchJob = -1000;
 // Returned when the engine of a job could not be created for lack of memory.
 constexpr int kOutOfMemory = -1001;
 
+// A JTAG configuration that ran to its end without configuring every device it set out to
+// (the engine itself answers 0 for it).
+constexpr int kJtagNotConfigured = -2;
+
 using Pins = std::array<const char*, kConnectorPins>;
 constexpr Pins kJtagPins = {"TCK", "GND", "TDO", "+3.3V", "TMS", "", "", "", "TDI", "GND"};
 
 // ---- file checks before the port opens ------------------------------------------------
 
-std::string checkIntelHex(const std::string& fileName, const StopFlag* stop) {
+std::string checkIntelHex(const std::string& fileName, const StopFlag* stop, LogSink*) {
     return filecheck::intelHexProblem(fileName, stop);
 }
 
-std::string checkBitstream(const std::string& fileName, const StopFlag*) {
-    return filecheck::bitstreamProblem(fileName);
+std::string checkBitstream(const std::string& fileName, const StopFlag*, LogSink* info) {
+    return filecheck::bitstreamProblem(fileName, info);
 }
 
-std::string checkRawImage(const std::string& fileName, const StopFlag*) {
+std::string checkRawImage(const std::string& fileName, const StopFlag*, LogSink*) {
     return filecheck::rawImageProblem(fileName);
 }
 
-std::string checkEpcsFile(const std::string& fileName, const StopFlag* stop) {
+std::string checkEpcsFile(const std::string& fileName, const StopFlag* stop, LogSink*) {
     switch (SRunner::kindOf(fileName)) {
         case SRunner::FileKind::Hex:
             return filecheck::intelHexProblem(fileName, stop);
         case SRunner::FileKind::Raw:
             return filecheck::rawImageProblem(fileName);
         case SRunner::FileKind::Pof:
-            break;
+            return filecheck::pofProblem(fileName);
     }
     return {};
 }
 
-// A description that names no device would run a job that configures nothing. Other
-// faults of the description are the job's to report, in its own words.
-std::string checkChainDescription(const std::string& fileName, const StopFlag*) {
+// A description the run would fail on, or that configures nothing, never starts one; a
+// description that does not read is refused with the reader's own messages.
+std::string checkChainDescription(const std::string& fileName, const StopFlag*, LogSink* info) {
+    return chainDescriptionProblem(fileName, info);
+}
+
+std::string checkXsvf(const std::string& fileName, const StopFlag* stop, LogSink*) {
+    return summariseXsvf(fileName, stop).error;
+}
+
+std::string checkVme(const std::string& fileName, const StopFlag* stop, LogSink* info) {
+    return vmeFileProblem(fileName, stop, info);
+}
+
+// Both modes play every statement the file holds; what only SHORT cannot say is refused
+// by the job itself, before any pin moves.
+std::string checkSvf(const std::string& fileName, const StopFlag*, LogSink*) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(fileName, "rb"), &std::fclose);
     if (!file) {
-        return {};
+        return "the SVF file could not be opened";
     }
-    RecordingSink quiet;
-    ChainDescription description(&quiet);
-    if (description.readChainDescription(file.get()) == 0 && quiet.logText().empty()) {
-        return "the chain description names no device";
-    }
-    return {};
+    jtag::SvfFileSummary summary;
+    std::string error;
+    return jtag::checkSvfFile(file.get(), false, summary, error) ? std::string() : error;
 }
 
 // Creates the writer of a job (its image is 2 MiB), lends it the port and the log sink,
@@ -111,6 +129,15 @@ JobResult runWriter(const EngineCall& call, Call entry) {
     return entry(*writer);
 }
 
+// A streaming job that failed because the adapter went away says so, rather than that it
+// stopped answering: the port saw the hang-up.
+void failOnHangUp(JobResult& result, const SerialPort* port) {
+    if (!result.succeeded() && result.outcome != JobResult::Outcome::FileRefused &&
+        port != nullptr && port->hungUp()) {
+        result.reason = linkFailureReason(LinkFailure::Disconnected);
+    }
+}
+
 // The result of a writer's download: its code, and what it sent where.
 JobResult writerResult(int code, const WriterBase& writer, const std::string& where) {
     JobResult result = JobResult::fromCode(code);
@@ -122,14 +149,16 @@ JobResult writerResult(int code, const WriterBase& writer, const std::string& wh
         result.bytes = static_cast<std::uint64_t>(length);
         result.done = byteCount(length) + " " + where;
     }
+    failOnHangUp(result, writer.port());
     return result;
 }
 
-JobResult eraseResult(int code, int romType) {
+JobResult eraseResult(int code, int romType, const SerialPort* port) {
     JobResult result = JobResult::fromCode(code);
     if (result.succeeded()) {
         result.done = romName(romType) + " erased";
     }
+    failOnHangUp(result, port);
     return result;
 }
 
@@ -145,8 +174,17 @@ void failOnLink(JobResult& result, LinkFailure failure) {
 
 JobResult runXsvf(const EngineCall& call) {
     LinkFailure failure = LinkFailure::None;
+    std::string mismatch;
     JobResult result = JobResult::fromCode(
-        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, &failure));
+        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, &failure, &mismatch));
+    if (!mismatch.empty()) {
+        result.reason = mismatch;
+    } else if (call.mode != kLongBuffer &&
+               (result.code == xsvf::kErrorTdoMismatch || result.code == xsvf::kErrorMaxRetries)) {
+        result.reason = resultSentence(MethodId::Xsvf, result.code) +
+                        " (the adapter plays the file and cannot say where; LONG BUFFER names "
+                        "the command and the bits)";
+    }
     failOnLink(result, failure);
     if (result.succeeded()) {
         result.done =
@@ -164,7 +202,7 @@ JobResult runSpiFlash(const EngineCall& call) {
 
 JobResult eraseSpiFlash(const EngineCall& call) {
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType);
+        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType, call.port);
     });
 }
 
@@ -190,12 +228,25 @@ JobResult runJtagConfiguration(const EngineCall& call) {
             }
         }
         if (result.succeeded() && !notConfigured.empty()) {
+            // The run went through, but the chain is not what the file describes: the result
+            // says so as well as the verdict.
             result.outcome = JobResult::Outcome::Failed;
+            result.code = kJtagNotConfigured;
             result.reason =
                 "device " + notConfigured + " was not configured (CONF_DONE stayed low)";
+        } else if (result.succeeded() && configured == 0) {
+            result.outcome = JobResult::Outcome::Failed;
+            result.code = kJtagNotConfigured;
+            result.reason = configurableDevicesProblem(w.chainDescription());
+            if (result.reason.empty()) {
+                result.reason = "no device was configured";
+            }
         } else if (result.succeeded()) {
             result.done = std::to_string(configured) + (configured == 1 ? " device" : " devices") +
                           " configured";
+        }
+        if (!w.chainFailure().empty()) {
+            result.reason = w.chainFailure();
         }
         if (!w.fileRefusal().empty()) {
             result.outcome = JobResult::Outcome::FileRefused;
@@ -215,7 +266,7 @@ JobResult runEpcs(const EngineCall& call) {
 
 JobResult eraseEpcs(const EngineCall& call) {
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType);
+        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType, call.port);
     });
 }
 
@@ -238,6 +289,7 @@ JobResult runVme(const EngineCall& call) {
     // version, bad CRC) or the play failed.
     if (engine->passed() && code >= 0) {
         result.outcome = JobResult::Outcome::Succeeded;
+        result.passShown = true;
         result.done = code == vme::kUsercodeMatched ? "PASS (the USERCODE matched)" : "PASS";
     } else if (code == vme::kUsercodeMatched) {
         result.outcome = JobResult::Outcome::FileRefused;
@@ -318,6 +370,7 @@ std::vector<MethodRow> builtInMethods() {
         200,
         nullptr};
     xsvf.leftWhenStopped = "device left partly programmed: play the file again";
+    xsvf.checkFile = checkXsvf;
     rows.push_back(std::move(xsvf));
 
     MethodRow spi{MethodId::SpiFlash,
@@ -521,6 +574,7 @@ std::vector<MethodRow> builtInMethods() {
                 "ID_STATICTEXT28",
                 "ispVMEは，ラティス・セミコンダクタ社のembedded_sourceに基づいて作成されました．"};
     vme.leftWhenStopped = "device left partly programmed: play the file again";
+    vme.checkFile = checkVme;
     rows.push_back(std::move(vme));
 
     // Vendor-neutral JTAG: every vendor tool exports SVF.
@@ -559,6 +613,7 @@ std::vector<MethodRow> builtInMethods() {
                 200,
                 nullptr};
     svf.leftWhenStopped = "device left partly programmed: play the file again";
+    svf.checkFile = checkSvf;
     rows.push_back(std::move(svf));
 
     return rows;

@@ -49,8 +49,11 @@ struct EngineCall {
 using EngineEntry = std::function<JobResult(const EngineCall&)>;
 
 // Looks at a download's file before the port is opened: why it must not be sent, or an
-// empty text. May stop early when the stop flag is set.
-using FileCheck = std::function<std::string(const std::string& fileName, const StopFlag* stop)>;
+// empty text. May stop early when the stop flag is set. `info` (may be null) gets the
+// lines the method's own reader would show in the information box for a refused file
+// (the position and key of a bad .bit header, the CRC lines of a damaged VME file).
+using FileCheck =
+    std::function<std::string(const std::string& fileName, const StopFlag* stop, LogSink* info)>;
 
 inline constexpr int kConnectorPins = 10;
 

@@ -55,6 +55,7 @@ constexpr Sentence kSvfCodes[] = {
 
 constexpr Sentence kJtagCodes[] = {
     {-1, "the chain description, the chain check or a programming file failed"},
+    {-2, "a device of the chain was not configured"},
 };
 
 constexpr Sentence kVmeCodes[] = {

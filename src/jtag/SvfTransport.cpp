@@ -155,6 +155,7 @@ bool checkSvfFile(std::FILE* file, bool forXsvf, SvfFileSummary& summary, std::s
     SvfXsvfWriter writer(scratch);
     SvfOperation op;
     while (reader.next(op)) {
+        ++summary.statements;
         if (op.kind == SvfOperation::Kind::Scan) {
             ++summary.scans;
             if (op.compare) {
@@ -175,6 +176,10 @@ bool checkSvfFile(std::FILE* file, bool forXsvf, SvfFileSummary& summary, std::s
     summary.comments = reader.comments();
     if (reader.failed()) {
         error = reader.error();
+        return false;
+    }
+    if (summary.statements == 0) {
+        error = "the file holds no SVF statement to play";
         return false;
     }
     return true;

@@ -25,6 +25,7 @@ inline constexpr int kLinkFailed = -4;  // the adapter went away or stopped answ
 // What a look through a whole SVF file found, before anything is played.
 struct SvfFileSummary {
     std::vector<std::string> comments;  // the first comment lines
+    std::uint64_t statements = 0;       // the operations the statements make
     std::uint64_t scans = 0;
     std::uint64_t compares = 0;
     std::uint64_t irCompares = 0;  // SIR with TDO: XSVF cannot check these
@@ -32,7 +33,9 @@ struct SvfFileSummary {
 };
 
 // Reads the whole file once, checking every statement (and, with `forXsvf`, that XSVF can
-// say each of them). False with `error` naming the line when it cannot be played.
+// say each of them). False with `error` naming the line when it cannot be played, and
+// for a file without a single statement (nothing would be played: an empty or truncated
+// file, or one of comments only).
 bool checkSvfFile(std::FILE* file, bool forXsvf, SvfFileSummary& summary, std::string& error);
 
 // Runs one SVF job on the adapter behind `port` (borrowed). The file is checked first, so a

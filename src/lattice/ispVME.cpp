@@ -89,8 +89,13 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
     }
     info("Processing virtual machine file (" + lowerName + ")......\n");
 
-    const int result = playVmeFile(fileName, stop);
+    int result = playVmeFile(fileName, stop);
     link_.sendEndCode();
+    // The end frame is part of the job: when the adapter does not take it, the device has
+    // not been left as a finished run leaves it, and the box must not say PASS.
+    if (link_.failed() && result >= 0) {
+        result = vme::kFileError;
+    }
 
     if (result < 0) {
         info(std::string("Failed due to ") + resultText(result) + "\n\n");

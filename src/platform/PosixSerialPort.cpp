@@ -4,12 +4,17 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/sysmacros.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/PortNames.h"
 
@@ -27,6 +32,33 @@ constexpr long long kWriteTimeoutPerByteMs = 1;
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Terminals that are no serial line to an adapter: the virtual consoles (/dev/tty0 ...
+// /dev/tty63, major 4), and /dev/tty, /dev/console and /dev/ptmx (major 5). Writing a
+// frame to one of them would put binary data on a screen or into a shell. Found from the
+// device number, before the device is opened at all. Empty for any other path.
+std::string notASerialLine(const std::string& path) {
+#if defined(__linux__)
+    constexpr unsigned kTtyMajor = 4;
+    constexpr unsigned kLastVirtualConsoleMinor = 63;
+    constexpr unsigned kTtyAuxMajor = 5;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+        return {};
+    }
+    const unsigned deviceMajor = major(st.st_rdev);
+    const unsigned deviceMinor = minor(st.st_rdev);
+    if (deviceMajor == kTtyMajor && deviceMinor <= kLastVirtualConsoleMinor) {
+        return "not a serial port (a virtual console)";
+    }
+    if (deviceMajor == kTtyAuxMajor) {
+        return "not a serial port (the terminal or console device)";
+    }
+#else
+    (void)path;
+#endif
+    return {};
 }
 
 void setModemLines(int fd, int lines, bool raise) {
@@ -73,6 +105,10 @@ bool PosixSerialPort::open(const std::string& name) {
     closeWithoutPulse();
     openFailure_.clear();
     const std::string path = devicePathForPort(name);
+    if (std::string why = notASerialLine(path); !why.empty()) {
+        openFailure_ = std::move(why);
+        return false;
+    }
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return fail(-1, errno);

@@ -64,6 +64,9 @@ void DownloadControls::onDownload(wxCommandEvent&) {
     request.mode = values.mode;
     request.romType = values.romType;
     request.gangPorts = gangPortsOrNone();
+    if (refusedForLackOfPort(request.gangPorts)) {
+        return;
+    }
     if (dialog_.worker().post(MyThread::kDownload, request)) {
         jobStarting();
         c.stop->Show();
@@ -86,6 +89,9 @@ void DownloadControls::onErase(int method) {
     request.mode = values.mode;
     request.romType = values.romType;
     request.gangPorts = gangPortsOrNone();
+    if (refusedForLackOfPort(request.gangPorts)) {
+        return;
+    }
     if (dialog_.worker().post(MyThread::kErase, request)) {
         jobStarting();
         dialog_.controls().stop->Show();
@@ -128,6 +134,16 @@ const wxColour& DownloadControls::verdictColour(Verdict::Kind kind) {
             break;
     }
     return failed;
+}
+
+bool DownloadControls::refusedForLackOfPort(const std::vector<std::string>& gangPorts) {
+    const FennickDialog::Controls& c = dialog_.controls();
+    if (!gangPorts.empty() || !c.openPortName->GetValue().IsEmpty()) {
+        return false;
+    }
+    c.progress->SetValue(0);
+    jobFinished({Verdict::Kind::Failed, kNoPortVerdict});
+    return true;
 }
 
 void DownloadControls::jobStarting() {

@@ -35,6 +35,10 @@ class DownloadControls {
 
     static const wxColour& verdictColour(Verdict::Kind kind);
 
+    // The status line's text when DOWNLOAD or ERASE is pressed with no port to run on.
+    static constexpr const char* kNoPortVerdict =
+        "FAILED: no port selected: check the adapter's port on the COM PORT page";
+
   private:
     void onDownload(wxCommandEvent& event);
     void onErase(int method);
@@ -45,6 +49,9 @@ class DownloadControls {
     std::vector<std::string> gangPortsOrNone() const;
     // A new job starts: the last verdict and the gauge are cleared.
     void jobStarting();
+    // No port has passed a check (and no gang is ticked): the press is refused at once, with
+    // the reason in the status line; no job runs.
+    bool refusedForLackOfPort(const std::vector<std::string>& gangPorts);
 
     FennickDialog& dialog_;
 };

@@ -29,6 +29,18 @@ int readLength16(ByteFile& file) {
     return high * 256 + low;
 }
 
+// Where the header went wrong: a file that ends early (a key read past its end) is told
+// apart from one whose bytes are not a .bit header at all.
+std::string keyRefusal(int section, int position, int key) {
+    if (key == ByteFile::kEnd) {
+        return "the file ends before section " + std::to_string(section) +
+               " (its header is cut short)";
+    }
+    const char expected = static_cast<char>(section + BitstreamReader::kKeyBase);
+    return "section " + std::to_string(section) + " at byte " + std::to_string(position) +
+           format(" has key 0x%02X, expected '%c'", key, expected);
+}
+
 }  // namespace
 
 BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
@@ -44,6 +56,9 @@ BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
         if (length > kLongestHeaderSection) {
             out.read = {readstatus::kNotThisForm, 0};
             out.failureLine = line + "\nInvalid file format : " + fileName + "\n";
+            out.refusal = "section " + std::to_string(section) + " at byte " +
+                          std::to_string(position) + " has length " + std::to_string(length) +
+                          ", more than " + std::to_string(kLongestHeaderSection);
             return out;
         }
         const std::size_t got =
@@ -67,6 +82,7 @@ BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
         if (key != section + kKeyBase) {
             out.read = {readstatus::kNotThisForm, 0};
             out.failureLine = line + "\nInvalid file format" + fileName + "\n";
+            out.refusal = keyRefusal(section, position, key);
             return out;
         }
         if (section == kBitstreamSection) {
@@ -77,6 +93,8 @@ BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
             out.sectionLines[section] = line;
             if (total > static_cast<std::int64_t>(image.size())) {
                 out.read = {readstatus::kBeyondImage, 0, total};
+                out.refusal = "the bitstream holds " + std::to_string(total) +
+                              " bytes, more than the image's " + std::to_string(image.size());
                 return out;
             }
             const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(total, 0));
@@ -88,6 +106,9 @@ BitstreamReader::Outcome BitstreamReader::load(const std::string& fileName,
                 out.failureLine = "The bitstream is cut short: its length field says " +
                                   std::to_string(wanted) + " bytes, the file holds " +
                                   std::to_string(got) + ".";
+                out.refusal = "the bitstream is cut short: its length field says " +
+                              std::to_string(wanted) + " bytes, the file holds " +
+                              std::to_string(got);
                 return out;
             }
             out.read = {readstatus::kLoaded, static_cast<std::int32_t>(wanted)};

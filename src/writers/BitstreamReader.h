@@ -25,6 +25,9 @@ class BitstreamReader {
         std::array<std::string, kSections> sectionLines;
         // The information-box line describing a refused header, empty when there is none.
         std::string failureLine;
+        // Why the file was refused, in a few words that say where and what ("section 3 at
+        // byte 26 has key 0x42, expected 'b'"); empty when it was loaded.
+        std::string refusal;
     };
 
     static Outcome load(const std::string& fileName, std::span<std::uint8_t> image);

@@ -1,6 +1,9 @@
 #include "writers/FileChecks.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "platform/Host.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
+#include "writers/PofReader.h"
 #include "writers/WriterBase.h"
 
 namespace fennick::filecheck {
@@ -85,7 +89,66 @@ std::string recordProblem(const std::vector<int>& digits, std::uint64_t line, bo
     return {};
 }
 
+std::string openErrorText(int error) {
+    if (error == EACCES || error == EPERM) {
+        return "permission denied";
+    }
+    return std::strerror(error);
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 }  // namespace
+
+FileAccess fileAccess(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    FileAccess access;
+    std::error_code error;
+    const fs::file_status status = fileName.empty() ? fs::file_status(fs::file_type::not_found)
+                                                    : fs::status(pathFromUtf8(fileName), error);
+    switch (status.type()) {
+        case fs::file_type::regular:
+            break;
+        case fs::file_type::directory:
+            access.kind = FileAccess::Kind::Directory;
+            access.problem = "is a directory, not a file";
+            return access;
+        case fs::file_type::fifo:
+            access.kind = FileAccess::Kind::Fifo;
+            access.problem = "is a named pipe (FIFO), not a file";
+            return access;
+        case fs::file_type::not_found:
+        case fs::file_type::none:
+            access.problem = "is not found";
+            return access;
+        default:
+            access.kind = FileAccess::Kind::NotAFile;
+            access.problem = "is a device or socket, not a file";
+            return access;
+    }
+    // Opened once here, so that a file the user may not read is named as such rather than
+    // taken for an empty one.
+    std::FILE* file = openFile(fileName, "rb");
+    if (file == nullptr) {
+        access.kind = FileAccess::Kind::Unreadable;
+        access.problem = "cannot be read: " + openErrorText(errno);
+        return access;
+    }
+    std::fclose(file);
+    access.size = fs::file_size(pathFromUtf8(fileName), error);
+    if (error) {
+        access.kind = FileAccess::Kind::Unreadable;
+        access.problem = "cannot be read: " + error.message();
+        return access;
+    }
+    access.kind = FileAccess::Kind::Readable;
+    return access;
+}
 
 std::string intelHexProblem(const std::string& fileName, const StopFlag* stop) {
     ByteFile file(fileName);
@@ -165,11 +228,48 @@ std::string rawImageProblem(const std::string& fileName) {
     return {};
 }
 
-std::string bitstreamProblem(const std::string& fileName) {
+std::string bitstreamProblem(const std::string& fileName, LogSink* info) {
     std::vector<std::uint8_t> image(static_cast<std::size_t>(kImageCapacity));
     const BitstreamReader::Outcome outcome = BitstreamReader::load(fileName, image);
-    if (outcome.read.status == readstatus::kNotThisForm) {
-        return "not a Xilinx bitstream (its header is not a .bit header)";
+    if (outcome.read.status == readstatus::kLoaded) {
+        return {};
+    }
+    if (info != nullptr && outcome.read.status == readstatus::kNotThisForm &&
+        !outcome.failureLine.empty()) {
+        info->writeInfo(outcome.failureLine, true);
+    }
+    return outcome.refusal;
+}
+
+bool isSerialConfigurationDevice(const std::string& device) {
+    // EPCQ parts take the EPCS commands; both families are what the method programs.
+    const std::string name = upperCase(device);
+    return name.rfind("EPCS", 0) == 0 || name.rfind("EPCQ", 0) == 0;
+}
+
+std::string pofTargetDevice(const std::string& fileName) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(kImageCapacity));
+    return PofReader::load(fileName, image).texts.epcsType;
+}
+
+std::string pofProblem(const std::string& fileName) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(kImageCapacity));
+    const PofReader::Outcome pof = PofReader::load(fileName, image);
+    const std::string& device = pof.texts.epcsType;
+    if (!device.empty() && !isSerialConfigurationDevice(device)) {
+        return "the .pof is made for " + device + ", not for an EPCS serial configuration device";
+    }
+    if (pof.read.status == readstatus::kTruncated) {
+        // The reader's line, as a clause: "the POF file is cut short: its data packet says
+        // 6000 bytes, the file holds 100".
+        std::string why = pof.failureLine;
+        if (!why.empty() && why.back() == '.') {
+            why.pop_back();
+        }
+        if (!why.empty()) {
+            why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        }
+        return why;
     }
     return {};
 }

@@ -149,6 +149,7 @@ XsvfPlayer::XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console)
 
 int XsvfPlayer::playXsvf(const StopFlag* stop) {
     info_ = SXsvfInfo{};
+    mismatch_.clear();
     stop_ = stop;
     gotoTapState(TapState::Reset);
     while (info_.errorCode == kSuccess && info_.complete == 0 && !interrupted()) {
@@ -331,9 +332,87 @@ int XsvfPlayer::shiftWithCompare(TapState startState, std::int32_t bitCount, boo
         }
         ++attempt;
         if (attempt == retryLimit + 1) {
+            describeMismatch(bitCount, useMask, attempt);
             return retryLimit != 0 ? kErrorMaxRetries : kErrorTdoMismatch;
         }
     }
+}
+
+namespace {
+
+constexpr std::size_t kFullHexBits = 128;  // longer scans show a window of bits
+constexpr std::size_t kWindowBits = 64;
+constexpr std::size_t kBitsPerNibble = 4;
+
+// Bit i of a buffer's value (bit 0 is the least significant bit of its last byte in use);
+// 0 beyond its bytes.
+int bitOf(const ShiftBuffer& buffer, std::size_t i) {
+    const std::size_t byteFromEnd = i / kBitsPerByte;
+    if (byteFromEnd >= static_cast<std::size_t>(std::max<int>(buffer.length, 0))) {
+        return 0;
+    }
+    const std::size_t index = static_cast<std::size_t>(buffer.length) - 1 - byteFromEnd;
+    return (buffer.bytes[index] >> (i % kBitsPerByte)) & 1;
+}
+
+// Bits first .. first + count - 1 as hex digits, most significant first.
+std::string hexBits(const ShiftBuffer& buffer, std::size_t first, std::size_t count,
+                    bool allOnes = false) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    const std::size_t digits = (count + kBitsPerNibble - 1) / kBitsPerNibble;
+    for (std::size_t d = digits; d-- > 0;) {
+        int nibble = 0;
+        for (std::size_t b = kBitsPerNibble; b-- > 0;) {
+            const std::size_t bit = d * kBitsPerNibble + b;
+            nibble <<= 1;
+            if (bit < count) {
+                nibble |= allOnes ? 1 : bitOf(buffer, first + bit);
+            }
+        }
+        text.push_back(kDigits[nibble]);
+    }
+    return text;
+}
+
+}  // namespace
+
+void XsvfPlayer::describeMismatch(std::int32_t bitCount, bool useMask, int attempts) {
+    const ShiftBuffer& expected = info_.tdoExpected;
+    const ShiftBuffer& captured = info_.tdoCaptured;
+    const ShiftBuffer& mask = info_.tdoMask;
+    // The compare looks at whole bytes; so does the search for the first bit that differs.
+    const std::size_t compared = static_cast<std::size_t>(std::max<int>(expected.length, 0)) *
+                                 static_cast<std::size_t>(kBitsPerByte);
+    std::size_t firstBad = compared;
+    for (std::size_t i = 0; i < compared; ++i) {
+        if ((!useMask || bitOf(mask, i) != 0) && bitOf(expected, i) != bitOf(captured, i)) {
+            firstBad = i;
+            break;
+        }
+    }
+    std::size_t total = static_cast<std::size_t>(std::max<std::int32_t>(bitCount, 0));
+    if (firstBad != compared && firstBad >= total) {
+        total = compared;
+    }
+    std::size_t first = 0;
+    std::size_t count = total;
+    std::string where;
+    if (total > kFullHexBits) {
+        first = firstBad >= total ? 0 : (firstBad / kWindowBits) * kWindowBits;
+        count = std::min(kWindowBits, total - first);
+        where = " (bits " + std::to_string(first + count - 1) + ".." + std::to_string(first) +
+                " of " + std::to_string(total) + ")";
+    }
+    mismatch_ = "XSVF command #" + std::to_string(info_.commandCount) + " (" +
+                commandName(info_.command) + "): TDO mismatch in a " + std::to_string(bitCount) +
+                "-bit scan";
+    if (attempts > 1) {
+        mismatch_ += " after " + std::to_string(attempts) + " attempts";
+    }
+    mismatch_ += ": expected " + hexBits(expected, first, count) + ", captured " +
+                 hexBits(captured, first, count) + ", mask " +
+                 hexBits(mask, first, count, !useMask) + where;
 }
 
 int XsvfPlayer::shiftDataAsXsdr() {
@@ -550,9 +629,14 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
     }
 }
 
-int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop, LogSink* console) {
+int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop, LogSink* console,
+             std::string* mismatch) {
     auto player = std::make_unique<XsvfPlayer>(pins, source, console);
-    return player->playXsvf(stop);
+    const int result = player->playXsvf(stop);
+    if (mismatch != nullptr) {
+        *mismatch = player->mismatch();
+    }
+    return result;
 }
 
 }  // namespace fennick

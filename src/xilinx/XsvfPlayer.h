@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "jtag/TapState.h"
 #include "log/LogSink.h"
@@ -107,6 +108,13 @@ class XsvfPlayer {
 
     const SXsvfInfo& info() const { return info_; }
 
+    // What did not match, after a run that ended with a TDO mismatch (empty otherwise):
+    // the command, the scan, and the expected, captured and mask values in hex. Scans of
+    // more than 128 bits show the 64 bits around the first bit that differs:
+    //   "XSVF command #12 (XSDRTDO): TDO mismatch in a 32-bit scan: expected F6E5F093,
+    //    captured 0A001093, mask 0FFF8FFF"
+    const std::string& mismatch() const { return mismatch_; }
+
   private:
     int executeCommand(std::uint8_t code);
     bool interrupted() const;
@@ -119,6 +127,7 @@ class XsvfPlayer {
                          bool compare, bool useMask, jtag::TapState endState,
                          std::int32_t runTestTime, int retryLimit);
     bool tdoMatches(bool useMask) const;
+    void describeMismatch(std::int32_t bitCount, bool useMask, int attempts);
     void readInto(ShiftBuffer& buffer, int byteCount);
     std::uint32_t readNumber(int byteCount);
     int shiftDataAsXsdr();
@@ -133,10 +142,12 @@ class XsvfPlayer {
     LogSink* console_;
     const StopFlag* stop_ = nullptr;
     SXsvfInfo info_;
+    std::string mismatch_;
 };
 
-// Plays one file with a fresh player (allocated for the run).
+// Plays one file with a fresh player (allocated for the run). `mismatch` (may be null)
+// receives the player's mismatch() text.
 int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop,
-             LogSink* console = nullptr);
+             LogSink* console = nullptr, std::string* mismatch = nullptr);
 
 }  // namespace fennick

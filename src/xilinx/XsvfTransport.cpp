@@ -121,7 +121,7 @@ struct FileCloser {
 }  // namespace
 
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, LinkFailure* failure) {
+               const StopFlag* stop, LinkFailure* failure, std::string* mismatch) {
     std::error_code error;
     const std::filesystem::path path = pathFromUtf8(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -144,7 +144,16 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
             link.appendCommand(pin::kTmsHigh);
             XsvfLinkPins pins(link);
             XsvfFileSource source(file.get(), fileSize, log);
-            result = playXsvf(pins, source, stop, log);
+            std::string detail;
+            result = playXsvf(pins, source, stop, log, &detail);
+            if (!detail.empty()) {
+                if (log != nullptr) {
+                    log->writeLog(detail, true);
+                }
+                if (mismatch != nullptr) {
+                    *mismatch = detail;
+                }
+            }
         } else if (port != nullptr) {
             std::FILE* f = file.get();
             result = streamXsvfToAdapter(

@@ -48,7 +48,12 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
 // short-buffer stream ended early. In the long buffer, the first frame the adapter does not
 // answer ends the run (1, unless the player had already failed) and is told in `failure`
 // (may be null); the short buffer keeps its own codes and leaves it None.
+//
+// A TDO mismatch in the long buffer is described (command, expected, captured and mask
+// values) in a log line and in `mismatch` (may be null); the short buffer's adapter says
+// only its status.
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
-               const StopFlag* stop, LinkFailure* failure = nullptr);
+               const StopFlag* stop, LinkFailure* failure = nullptr,
+               std::string* mismatch = nullptr);
 
 }  // namespace fennick

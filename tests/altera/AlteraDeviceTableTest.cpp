@@ -184,7 +184,7 @@ TEST(AlteraDeviceTable, UnknownNamesAreBypassedSilentlyAndKeepTheirLength) {
     for (const char* part : {"EP2C35", "ep2c35f672", "EPM240T100", ""}) {
         SCOPED_TRACE(part);
         ChainTable chain;
-        chain.devices[0] = {0xDEAD, 5, 4, kActionConfigure, part, "", "", 12};
+        chain.devices[0] = {0xDEAD, 5, 4, kActionConfigure, part, "", "", 12, true, ""};
         chain.instLengths[0] = 12;
         std::int32_t family = 3;
         RecordingSink sink;

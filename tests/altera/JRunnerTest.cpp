@@ -373,6 +373,75 @@ TEST_F(RunFixture, AChainLongerThanDescribedIsReportedAndItsCodesDoNotMatch) {
                 "Error: Expected 0x20B40DD but detected 0xC25E1BA!\n"))
         << info();
     EXPECT_EQ(test::commandCount(port, kEndCode), 0u);
+    EXPECT_EQ(runner->chainFailure(), "the chain has 2 devices, the description names 1");
+}
+
+// A chain that is not the one described fails before anything is configured, and says how
+// it differs: the devices are counted when the length is in doubt.
+TEST_F(RunFixture, AChainThatDiffersFromTheDescriptionSaysHow) {
+    programmingFile("top.rbf", pattern(10));
+    const PartSpec cyclone = test::alteraDevice(0x020B40DD, 483, 296);
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::vector<PartSpec> devices;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"one more device than described",
+         entry("Cfg", "EP2C35F672", "top.rbf"),
+         {test::foreignDevice(0x0612F0DD), cyclone, cyclone},
+         "the chain has 3 devices, the description names 1"},
+        {"one device fewer than described",
+         entry("Cfg", "EP2C35F672", "top.rbf") + entry("Cfg", "EP2C35F672", "top.rbf"),
+         {cyclone},
+         "the chain has 1 device, the description names 2"},
+        {"the right length, another part",
+         entry("Cfg", "EP2C35F672", "top.rbf") + entry("Cfg", "EP2C35F672", "top.rbf"),
+         {cyclone, test::alteraDevice(0x020B30DD, 323, 193)},
+         "the chain does not match the description: device 2 (EP2C35F672) has IDCODE "
+         "0x020B30DD, the description's part 0x020B40DD"},
+        {"as described", entry("Cfg", "EP2C35F672", "top.rbf"), {cyclone}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cdf = description(c.entries);
+        sim::JtagChain chain = test::chainOf(c.devices);
+        TestPort p;
+        p.setResponder(test::chainResponder(chain));
+        runner->setPort(&p);
+        runner->runConfiguration(cdf, &stop);
+        EXPECT_EQ(runner->chainFailure(), c.failure);
+        if (!c.failure.empty()) {
+            for (std::size_t i = 0; i < c.devices.size(); ++i) {
+                EXPECT_TRUE(sessions(chain, i).empty()) << "device " << i;
+            }
+            EXPECT_EQ(test::commandCount(p, kEndCode), 0u);
+        }
+        sink.reset();
+    }
+}
+
+// The count itself: every instruction register filled with BYPASS, one bit per device.
+TEST_F(RunFixture, CountingTheChainFindsEveryDeviceOrNone) {
+    const std::string cdf = description(entry("Cfg", "EP2C35F672", "top.rbf"));
+    ASSERT_EQ(runner->describeChain(cdf), 0);
+    const PartSpec cyclone = test::alteraDevice(0x020B40DD, 483, 296);
+    for (std::size_t devices : {1u, 2u, 5u, 10u}) {
+        SCOPED_TRACE(devices);
+        sim::JtagChain chain = test::chainOf(std::vector<PartSpec>(devices, cyclone));
+        TestPort p;
+        p.setResponder(test::chainResponder(chain));
+        runner->setPort(&p);
+        EXPECT_EQ(runner->countChainDevices(), static_cast<int>(devices));
+        runner->link().sendFrame();  // the walk out of the scan is still queued
+        EXPECT_EQ(chain.state(), jtag::TapState::Idle);
+    }
+    // TDO that never rises: no count.
+    TestPort stuck;
+    stuck.setResponder(test::bitBangResponder([] { return 0; }));
+    runner->setPort(&stuck);
+    EXPECT_EQ(runner->countChainDevices(), -1);
 }
 
 TEST_F(RunFixture, AStopDuringDataEndsTheRunThere) {
@@ -446,6 +515,8 @@ TEST_F(RunFixture, AnAdapterThatFallsSilentMidRunEndsItWithNoFurtherFrame) {
         EXPECT_EQ(p.writes().size(), answered + 1);
         EXPECT_EQ(p.shortReads(), 1);
         EXPECT_FALSE(infoHas("successful..."));
+        // Data the adapter did not take is not " done".
+        EXPECT_FALSE(infoHas(" done\n"));
         EXPECT_EQ(test::commandCount(p, kEndCode), 0u);
         sink.reset();
     }

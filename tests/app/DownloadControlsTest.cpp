@@ -86,6 +86,7 @@ TEST_F(DownloadControlsTest, DownloadOnThePortPageDoesNothing) {
 // With an empty file field the information box shows the empty name's line.
 TEST_F(DownloadControlsTest, EmptyFileNameIsNotFound) {
     showPage(1, 1);
+    c().openPortName->SetValue("/dev/ttyACM9");
     click(c().download);
     waitIdle();
     EXPECT_EQ(c().methods[1].info->GetValue(), " is not found.\n\n");
@@ -290,20 +291,88 @@ TEST_F(DownloadControlsTest, ClosingAnIdleWindowDoesNotAsk) {
 namespace fennick::test {
 namespace {
 
-// Before any good check no port is accepted: the open fails, the line says so, and the
-// job still runs, meeting the closed port in its own words.
-TEST_F(DownloadControlsTest, DownloadWithoutACheckedPortRunsAgainstAClosedPort) {
+// Before any good check there is no port: DOWNLOAD and ERASE are refused at once, with the
+// reason in the status line; nothing is posted, so no job runs and nothing is logged.
+TEST_F(DownloadControlsTest, DownloadAndEraseWithoutAPortAreRefusedAtOnce) {
     const ScratchFile file("design.rbf", std::string("\xFF\xFF\x6A\x01\x02\x03", 6));
-    showPage(2, 2);
     c().methods[static_cast<std::size_t>(methodIndex(MethodId::PassiveSerial))].fileName->SetValue(
         toWx(file.path()));
+    struct Case {
+        const char* what;
+        int vendor;
+        int page;
+        wxButton* button;
+    };
+    const Case cases[] = {
+        {"DOWNLOAD", 2, 2, c().download},
+        {"ERASE on SPI Direct", 1, 1, c().xspiErase},
+        {"ERASE on SRunner", 2, 1, c().epcsErase},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        showPage(k.vendor, k.page);
+        c().logWindow->Clear();
+        c().verdict->SetLabelText("OK: the last job");
+        click(k.button);
+        // Refused on the spot: nothing posted, the worker idle, the reason shown in red.
+        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kNoCommand);
+        EXPECT_FALSE(dialog_->worker().isBusy());
+        EXPECT_FALSE(c().stop->IsShown());
+        EXPECT_EQ(c().verdict->GetLabelText(), DownloadControls::kNoPortVerdict);
+        EXPECT_EQ(c().verdict->GetForegroundColour(),
+                  DownloadControls::verdictColour(Verdict::Kind::Failed));
+        waitIdle();
+        EXPECT_TRUE(logText().IsEmpty()) << logText();
+        EXPECT_TRUE(c().download->IsEnabled());
+    }
+}
+
+// A port that does not open ends the job there, as the command line does: the engine never
+// runs against a closed port.
+TEST_F(DownloadControlsTest, APortThatDoesNotOpenEndsTheJobBeforeTheEngine) {
+    const ScratchFile file("design.rbf", std::string("\xFF\xFF\x6A\x01\x02\x03", 6));
+    const FennickDialog::MethodPage& page =
+        c().methods[static_cast<std::size_t>(methodIndex(MethodId::PassiveSerial))];
+    page.fileName->SetValue(toWx(file.path()));
+    showPage(2, 2);
+    c().openPortName->SetValue("/nonexistent/ttyACM42");
     click(c().download);
+    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kDownload);
     waitIdle(60000);
     const wxString log = logText();
-    const int portError = log.Find(" Com-port error. Please select correct communication port.\n");
-    ASSERT_NE(portError, wxNOT_FOUND) << log;
-    EXPECT_GT(log.Find(toWx(" " + file.path() + "\n")), portError) << log;
-    EXPECT_FALSE(dialog_->worker().lastResult().succeeded());
+    EXPECT_NE(log.Find(" Com-port error. Please select correct communication port.\n"), wxNOT_FOUND)
+        << log;
+    // The file name line that precedes a job is never written, nor anything of the job.
+    EXPECT_EQ(log.Find(toWx(" " + file.path() + "\n")), wxNOT_FOUND) << log;
+    EXPECT_EQ(page.info->GetValue().Find("SIZE:"), wxNOT_FOUND);
+    EXPECT_EQ(dialog_->worker().lastResult().outcome, JobResult::Outcome::PortError);
+    EXPECT_EQ(c().verdict->GetLabelText(), "FAILED: the port did not open");
+}
+
+// While a command runs, every control that would start another is disabled; they come back
+// when the worker is idle again.
+TEST_F(DownloadControlsTest, ControlsThatStartACommandAreDisabledWhileOneRuns) {
+    const std::vector<wxWindow*> starters = {c().download, c().refreshPortList, c().portCheck,
+                                             c().portGood, c().portBad,         c().xspiErase,
+                                             c().epcsErase};
+    for (wxWindow* control : starters) {
+        EXPECT_TRUE(control->IsEnabled()) << control->GetName();
+    }
+    portGate().reset();
+    c().portName->SetValue(kGatePortName);
+    click(c().portCheck);
+    ASSERT_TRUE(dialog_->worker().isBusy());
+    for (wxWindow* control : starters) {
+        EXPECT_FALSE(control->IsEnabled()) << control->GetName();
+    }
+    // What starts no command stays as it was.
+    EXPECT_TRUE(c().quit->IsEnabled());
+    portGate().release();
+    waitIdle();
+    ASSERT_TRUE(pumpUntil([&] { return c().download->IsEnabled(); }, 5000));
+    for (wxWindow* control : starters) {
+        EXPECT_TRUE(control->IsEnabled()) << control->GetName();
+    }
 }
 
 // "File Info" puts the file's description into the page's information box, with the

@@ -262,8 +262,7 @@ TEST_F(CliDownload, SvfPlaysInBothModesAndConvertsToXsvfForTheXsvfPlayer) {
 }
 
 TEST_F(CliDownload, VmeNameWithoutTheExtensionIsRejectedAndFailsTheRun) {
-    // The player answers 1 both for a rejected name and for a USERCODE match after a PASS
-    // box; only the box tells them apart.
+    // Refused before the port opens, with the player's own line in the information text.
     const std::string file = writeFile("design.vm", pattern(64));
     const ChildProcess::Result r =
         runCli({"--port", adapter_.slavePath(), "--method", "vme", file});
@@ -273,10 +272,11 @@ TEST_F(CliDownload, VmeNameWithoutTheExtensionIsRejectedAndFailsTheRun) {
     EXPECT_EQ(r.out.substr(0, fileCheck(file, 64).size()), fileCheck(file, 64));
     EXPECT_EQ(r.out.substr(r.out.size() - rejected.size()), rejected);
     EXPECT_EQ(r.out.find("PASS!"), std::string::npos);
-    EXPECT_EQ(r.err.substr(r.err.size() - 10), "Result: 1\n") << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 11), "Result: -1\n") << r.err;
     EXPECT_NE(r.err.find("\nFAILED: file refused: VME files must end with the extension .vme\n"),
               std::string::npos)
         << r.err;
+    EXPECT_TRUE(adapter_.snapshot().frames().empty());
 }
 
 TEST_F(CliDownload, EraseWritesTheEraseLineAndRunsTheEraseJob) {
@@ -346,7 +346,7 @@ TEST_F(CliDownload, CorruptFilesAreRefusedAndNothingReachesTheAdapter) {
          "FAILED: file refused: line 1: 'X' is not a hex digit"},
         {"microblaster", "empty.rbf", "", "FAILED: file refused: the file is empty"},
         {"slave-serial", "notes.bit", "a text file named .bit\n",
-         "FAILED: file refused: not a Xilinx bitstream"},
+         "FAILED: file refused: section 0 at byte 0 has length 24864, more than 256"},
     };
     for (const Case& c : cases) {
         const std::string file = writeText(c.name, c.text);
@@ -515,9 +515,19 @@ TEST(CliInfo, EveryRealFileIsDescribedWithTheExitStatusOfItsVerdict) {
     }
     // Companions of the programming files that no method reads.
     const std::set<std::string> companions = {".md", ".prm", ".cfi", ".sof", ".svf"};
-    // Chain descriptions naming programming files that were not published with them.
+    // Chain descriptions naming programming files that were not published with them, the
+    // CPLD descriptions (their .pof configures nothing over JTAG), and the CPLD and MAX 10
+    // .pof files (no EPCS is their target).
     const std::set<std::string> refused = {"karabas_pro_ep4ce10.cdf",
-                                           "karabas_pro_ep4ce6_tda1543.cdf"};
+                                           "karabas_pro_ep4ce6_tda1543.cdf",
+                                           "button_led.cdf",
+                                           "hello_world.cdf",
+                                           "uart_tx.cdf",
+                                           "button_led.pof",
+                                           "hello_world.pof",
+                                           "uart_tx.pof",
+                                           "karabas_pro_cpld.pof",
+                                           "piccolo_boot.pof"};
     int described = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
         const std::filesystem::path path = entry.path();
@@ -539,11 +549,23 @@ TEST(CliInfo, EveryRealFileIsDescribedWithTheExitStatusOfItsVerdict) {
     EXPECT_GE(described, 35);
 }
 
-TEST(CliInfo, AmbiguousExtensionAsksForTheMethod) {
-    const ChildProcess::Result r = ChildProcess::run({cliPath(), "--info", "design.rbf"});
-    EXPECT_EQ(r.exitCode, kUsageExit);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-              "fennick-cli: the extension .rbf is read by srunner and microblaster: give --method");
+// A file that two methods read is described for both; a --rom belongs to the one with
+// ROMs. (A download of it still needs the method: see the usage errors.)
+TEST(CliInfo, AFileTwoMethodsReadIsDescribedForBoth) {
+    const std::string file = std::string(FENNICK_SOURCE_DIR) + "/examples/altera_config.rbf";
+    const ChildProcess::Result r = ChildProcess::run({cliPath(), "--info", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t srunner = r.out.find("Method: srunner (ALTERA SRunner)\n");
+    const std::size_t microblaster = r.out.find("Method: microblaster (ALTERA MicroBlaster)\n");
+    EXPECT_NE(srunner, std::string::npos) << r.out;
+    EXPECT_NE(microblaster, std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    const ChildProcess::Result rom =
+        ChildProcess::run({cliPath(), "--info", "--rom", "EPCS1", file});
+    EXPECT_EQ(rom.exitCode, 0) << rom.err;
+    EXPECT_NE(rom.out.find("ROM: EPCS1 (131072 bytes)\n"), std::string::npos) << rom.out;
+    EXPECT_EQ(rom.out.find("ROM: EPCS1", rom.out.find("Method: microblaster")), std::string::npos);
 }
 
 }  // namespace

@@ -208,7 +208,11 @@ TEST_F(GangEndToEnd, EightAdaptersProgramTheSpiImageWhileOneVanishesAndOneIsSile
         const std::string& row = summary.rows[i];
         EXPECT_EQ(row.rfind(ports[i] + " ", 0), 0u) << row;
         if (ports[i] == vanishing || ports[i] == silent) {
-            EXPECT_NE(row.find("FAILED: the adapter stopped answering"), std::string::npos) << row;
+            // An adapter that went away is told from one that is there and says nothing.
+            EXPECT_NE(row.find(ports[i] == vanishing ? "FAILED: the adapter was disconnected"
+                                                     : "FAILED: the adapter stopped answering"),
+                      std::string::npos)
+                << row;
             EXPECT_EQ(row.substr(row.size() - 2), " 0") << row;
         } else {
             EXPECT_NE(row.find("OK: 262,144 bytes written to M25P20"), std::string::npos) << row;

@@ -2,6 +2,9 @@
 #include "platform/AdapterPort.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,8 +96,7 @@ TEST_F(DownloadJobTest, DownloadRunsTheWholeSequenceAndClosesThePort) {
 }
 
 TEST_F(DownloadJobTest, MissingFileEndsWithErrorMinusOneAndLeavesThePortAlone) {
-    const std::string folder = dir_.string();
-    for (const std::string& name : {std::string(), (dir_ / "absent.mcs").string(), folder}) {
+    for (const std::string& name : {std::string(), (dir_ / "absent.mcs").string()}) {
         sink_.reset();
         DownloadJob job(port_, sink_);
         const JobResult outcome = job.download(spiRequest(name));
@@ -132,10 +134,37 @@ TEST_F(DownloadJobTest, CorruptFilesAreRefusedBeforeThePortOpens) {
         {MethodId::Epcs, "ALTERA", "SRunner", "design.rpd", "", "the file is empty"},
         {MethodId::PassiveSerial, "ALTERA", "MicroBlaster", "design.rbf", "", "the file is empty"},
         {MethodId::SlaveSerial, "XILINX", "Slave Serial", "design.bit", "plain text, no header",
-         "not a Xilinx bitstream (its header is not a .bit header)"},
+         "section 0 at byte 0 has length 28780, more than 256"},
+        {MethodId::SlaveSerial, "XILINX", "Slave Serial", "design.bit",
+         std::string("\x00\x00\x00\x00\x00\x00"
+                     "b\x00\x00"
+                     "c\x00\x00"
+                     "d\x00\x00"
+                     "e\x00\x00\x01\x00"
+                     "only a part of it",
+                     37),
+         "the bitstream is cut short: its length field says 256 bytes, the file holds 17"},
         {MethodId::JtagConfiguration, "ALTERA", "JRunner", "chain.cdf",
          "JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr(6E);\nChainEnd;\n",
          "the chain description names no device"},
+        {MethodId::JtagConfiguration, "ALTERA", "JRunner", "chain.cdf",
+         "JedecChain;\n\tP ActionCode(Cfg)\n\t\tDevice PartName(EPM240T100) Path(\"\") "
+         "File(\"cpld.pof\") MfrSpec(OpMask(1));\nChainEnd;\n",
+         "the description names no .rbf to configure: EPM240T100 is given a .pof"},
+        {MethodId::Epcs, "ALTERA", "SRunner", "cpld.pof",
+         std::string("POF\0\0\0\1\0\6\0\0\0"
+                     "\x02\x00\x0D\x00\x00\x00"
+                     "EPM240T100C5\0",
+                     31),
+         "the .pof is made for EPM240T100C5, not for an EPCS serial configuration device"},
+        {MethodId::Xsvf, "XILINX", "XSVF Player", "cut.xsvf", std::string("\x08\x00\x00", 3),
+         "the file ends inside command #1 (XSDRSIZE)"},
+        {MethodId::Xsvf, "XILINX", "XSVF Player", "empty.xsvf", "",
+         "the file ends without XCOMPLETE"},
+        {MethodId::Vme, "LATTICE", "ispVME ( JTAG / ISC 1532 )", "damaged.vme",
+         std::string("e\x12\x34____12.1\xF2\x7F", 13), "the file's CRC does not match"},
+        {MethodId::Svf, "JTAG", "SVF Player", "empty.svf", "! a comment and nothing else\n",
+         "the file holds no SVF statement to play"},
     };
     for (const Case& c : cases) {
         sink_.reset();
@@ -155,6 +184,57 @@ TEST_F(DownloadJobTest, CorruptFilesAreRefusedBeforeThePortOpens) {
     }
     EXPECT_TRUE(port_.openedNames().empty());
     EXPECT_TRUE(port_.writes().empty());
+}
+
+// What cannot be read as a file is named for what it is, before the port opens: a FIFO is
+// never even opened (it would wait for a writer).
+TEST_F(DownloadJobTest, ADirectoryOrAFifoIsRefusedForWhatItIs) {
+    struct Case {
+        std::string name;
+        std::string what;
+    };
+    std::vector<Case> cases = {{dir_.string(), "is a directory, not a file"}};
+#if !defined(_WIN32)
+    const std::string fifo = (dir_ / "pipe.mcs").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "is a named pipe (FIFO), not a file"});
+    cases.push_back({"/dev/null", "is a device or socket, not a file"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.reset();
+        DownloadJob job(port_, sink_);
+        const JobResult outcome = job.download(spiRequest(c.name));
+        EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
+                                       "File refused: " + c.name + " " + c.what + "\n" + S +
+                                       "ERROR:-1\n");
+        EXPECT_EQ(sink_.infoText(), c.name + " " + c.what + ".\n\n");
+        EXPECT_EQ(outcome.outcome, JobResult::Outcome::FileRefused);
+        EXPECT_EQ(outcome.reason, c.name + " " + c.what);
+        EXPECT_EQ(outcome.code, -1);
+    }
+    EXPECT_TRUE(port_.openedNames().empty());
+}
+
+// A refused .bit keeps the reader's own position/key line in the information box.
+TEST_F(DownloadJobTest, ARefusedBitFileShowsThePositionAndKeyTheReaderFound) {
+    std::string bit(
+        "\x00\x01\x00"
+        "\x00\x01\x00"
+        "\x00\x01\x00"
+        "B\x00\x00",
+        12);
+    DownloadRequest request = spiRequest(write("design.bit", bit));
+    request.method = MethodId::SlaveSerial;
+    request.vendorText = "XILINX";
+    request.methodText = "Slave Serial";
+    DownloadJob job(port_, sink_);
+    const JobResult outcome = job.download(request);
+    EXPECT_EQ(outcome.reason, "section 3 at byte 9 has key 0x42, expected 'b'");
+    EXPECT_NE(sink_.infoText().find("POS=  9 ID=42\nInvalid file format" + request.fileName + "\n"),
+              std::string::npos)
+        << sink_.infoText();
+    EXPECT_TRUE(port_.openedNames().empty());
 }
 
 TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {

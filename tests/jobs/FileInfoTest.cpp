@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,6 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
          {"Intel HEX: 21358 records, 341616 data bytes in 1 address range\n",
           "  0x00000000-0x0005366F (341616 bytes)\n",
           "Data length (from address 0): 341616 bytes\n", "Smallest ROM that holds it: M25P40\n"}},
-        {"pof/piccolo_boot.pof",
-         MethodId::Epcs,
-         {"Device: 10M08SAE144\n", "Title: Untitled\n", "Flash data: 321536 bytes\n"}},
         {"xsvf/BLANK.xsvf",
          MethodId::Xsvf,
          {"XSVF commands: 40\n", "  XSDRTDO       7\n", "IDCODE checks: 1\n",
@@ -64,6 +62,20 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
             EXPECT_TRUE(contains(info.text, line)) << c.file << " lacks " << line << info.text;
         }
     }
+
+    // A .pof for a MAX 10's own flash names its device; no EPCS is the right one for it.
+    const FileInfo maxTen =
+        describeFile((real / "pof/piccolo_boot.pof").string(), MethodId::Epcs, kNoRom);
+    EXPECT_FALSE(maxTen.valid);
+    EXPECT_EQ(maxTen.refusal,
+              "the .pof is made for 10M08SAE144, not for an EPCS serial configuration device");
+    for (const char* line :
+         {"Device: 10M08SAE144\n", "Title: Untitled\n", "Flash data: 321536 bytes\n",
+          "Target device 10M08SAE144 is not an EPCS serial configuration "
+          "device.\n"}) {
+        EXPECT_TRUE(contains(maxTen.text, line)) << maxTen.text;
+    }
+    EXPECT_FALSE(contains(maxTen.text, "Smallest ROM")) << maxTen.text;
 
     // A chain whose programming file is not on this machine.
     const FileInfo chain = describeFile((real / "cdf/karabas_pro_ep4ce10.cdf").string(),
@@ -105,6 +117,18 @@ std::vector<std::uint8_t> vmeFile(const std::string& version, bool goodCrc) {
     return file;
 }
 
+// The refusal of a VME file whose CRC block does not match its contents.
+std::string crcRefusal(const std::vector<std::uint8_t>& file) {
+    const std::uint16_t inFile = static_cast<std::uint16_t>(file[1] << 8 | file[2]);
+    const std::uint16_t calculated = VmeCrc::of(file.data() + 3, file.size() - 3);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the file's CRC does not match its contents (0x%04X in the file, 0x%04X "
+                  "calculated): the file is damaged",
+                  inFile, calculated);
+    return text;
+}
+
 TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
     struct Case {
         std::string file;
@@ -125,11 +149,11 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
          "ERROR:  Illegal state specification", ""},
         // VME: a damaged CRC, an unknown version, a name without the extension.
         {write("bad.vme", vmeFile("____12.1", false)), MethodId::Vme, kNoRom,
-         "the file's CRC does not match its contents", ""},
+         crcRefusal(vmeFile("____12.1", false)), ""},
         {write("old.vme", vmeFile("__VME9.9", true)), MethodId::Vme, kNoRom,
          "not a VME file of a known version", "Version: __VME9.9 (not a known VME version)\n"},
         {write("good.txt", vmeFile("____12.1", true)), MethodId::Vme, kNoRom,
-         "Error: VME files must end with the extension *.vme", ""},
+         "VME files must end with the extension .vme", ""},
         // Images: beyond the 2 MiB image, empty, larger than the chosen ROM.
         {writeText("far.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n"), MethodId::SpiFlash,
          kNoRom, "the file holds data beyond the 2 MiB image",
@@ -140,8 +164,21 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
          "File size is bigger than ROM size. (EPCS1 holds 131072 bytes)",
          "ROM: EPCS1 (131072 bytes)\n"},
         {write("header.bit", {0x01, 0x01, 0x00}), MethodId::SlaveSerial, kNoRom,
-         "not a Xilinx bitstream (its header is not a .bit header)",
-         "Not a bitstream file: the header does not have its sections.\n"},
+         "section 0 at byte 0 has length 257, more than 256", "  POS=  0 L=257 \n"},
+        // A chain description for a CPLD, and a file cut in the middle of a command.
+        {writeText("cpld.cdf",
+                   "JedecChain;\n  P ActionCode(Cfg)\n    Device PartName(EPM240T100) Path(\"\") "
+                   "File(\"cpld.pof\") MfrSpec(OpMask(1));\nChainEnd;\n"),
+         MethodId::JtagConfiguration, kNoRom,
+         "the description names no .rbf to configure: EPM240T100 is given a .pof",
+         "  1. bypass     EPM240T100  IDCODE (not in the device table)  IR 10  Cfg with "
+         "CPLD.POF\n"},
+        {write("half.xsvf", {0x08, 0x00, 0x00}), MethodId::Xsvf, kNoRom,
+         "the file ends inside command #1 (XSDRSIZE)", ""},
+        {writeText("empty.svf", "! comments only\n"), MethodId::Svf, kNoRom,
+         "the file holds no SVF statement to play", ""},
+        {folder_.path().string(), MethodId::SpiFlash, kNoRom,
+         folder_.path().string() + " is a directory, not a file", ""},
         {writeText("chain.cdf",
                    "JedecChain;\n  FileRevision(JESD32A);\n  DefaultMfr(6E);\n"
                    "  P ActionCode(Cfg)\n    Device PartName(EP2C35F672) Path(\"\") "

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "altera/AlteraParts.h"
 #include "jobs/CommandExecute.h"
 #include "jobs/MethodTable.h"
 #include "log/RecordingSink.h"
+#include "support/SimChainResponder.h"
 #include "support/TestPort.h"
 
 namespace fennick {
@@ -45,6 +48,56 @@ TEST(JtagConfigurationJob, TheJtagRowRunsTheChainConfigurationOnTheJobsPortAndLo
     EXPECT_EQ(missing.run().code, -1);
     EXPECT_NE(sink.logText().find("Error: Could not open Chain Description File (CDF): \""),
               std::string::npos);
+}
+
+// Through the job runner the outcome of a chain is one: a run that configured nothing it
+// set out to configure, or met another chain than described, fails with the reason, and
+// its result code says so too.
+TEST(JtagConfigurationJob, AChainLeftUnconfiguredFailsWithTheReasonAndACode) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("fennick-jtag-outcome-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string cdf = (folder / "chain.cdf").string();
+    std::ofstream(cdf) << "JedecChain;\n\tP ActionCode(Cfg)\n\t\tDevice PartName(EP2C35F672) "
+                          "File(\"top.rbf\");\nChainEnd;\n";
+    std::ofstream(folder / "top.rbf") << std::string(64, '\x5A');
+
+    const test::PartSpec good = test::alteraDevice(0x020B40DD, 483, 296);
+    test::PartSpec stuck = good;
+    stuck.config.confDoneStuckLow = true;
+    struct Case {
+        const char* name;
+        std::vector<test::PartSpec> chain;
+        JobResult::Outcome outcome;
+        int code;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"configured", {good}, JobResult::Outcome::Succeeded, 0, ""},
+        {"CONF_DONE stays low",
+         {stuck},
+         JobResult::Outcome::Failed,
+         -2,
+         "device #1 was not configured (CONF_DONE stayed low)"},
+        {"two devices where one is described",
+         {good, good},
+         JobResult::Outcome::Failed,
+         -1,
+         "the chain has 2 devices, the description names 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::JtagChain chain = test::chainOf(c.chain);
+        TestPort port;
+        port.setResponder(test::chainResponder(chain));
+        RecordingSink sink;
+        CommandExecute job(&port, cdf, jobCode(MethodId::JtagConfiguration), 0, -1, &sink);
+        const JobResult result = job.run();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.reason, c.reason);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

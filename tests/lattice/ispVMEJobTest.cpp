@@ -7,6 +7,7 @@
 
 #include "VmeProgram.h"
 #include "lattice/VmeCodes.h"
+#include "support/SimChainResponder.h"
 
 namespace fennick {
 namespace {
@@ -123,6 +124,31 @@ TEST(VmeJob, ExtensionCheck) {
             EXPECT_EQ(run.port.writes(), (std::vector<Bytes>{{0x03, 0x4A, 0xFF}}));
         }
     }
+}
+
+// The end frame belongs to the job: an adapter that does not take it leaves a run whose
+// box, result and verdict all say it failed, never a PASS box with a failed job.
+TEST(VmeJob, AnUnansweredEndFrameFailsTheJob) {
+    VmeRun run;
+    VmeProgram program;
+    program.shift(op::kSir, 8, {{field::kTdi, {0x07}}});
+    program.end();
+    const std::string path = program.write();
+    run.port.setResponder(
+        [adapter = test::chainResponder(run.chain)](const Bytes& written, test::TestPort& port) {
+            // Every frame but the end code's is answered.
+            if (!(written.size() >= 3 && written.back() == 0x0F)) {
+                adapter(written, port);
+            }
+        });
+    EXPECT_EQ(run.playFile(path), kFileError);
+    EXPECT_EQ(run.engine->linkFailure(), LinkFailure::NoReply);
+    EXPECT_FALSE(run.engine->passed());
+    const std::string info = run.sink.infoText();
+    EXPECT_EQ(info.find("PASS"), std::string::npos) << info;
+    const std::string tail = std::string("Failed due to file error\n\n") + kFailBox;
+    ASSERT_GE(info.size(), tail.size());
+    EXPECT_EQ(info.substr(info.size() - tail.size()), tail);
 }
 
 TEST(VmeJob, PinLayer) {

@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,43 @@ TEST(PosixSerialPort, OpenFailuresSayWhy) {
     EXPECT_FALSE(port.open("ttyACM_fennick_absent"));
     ASSERT_TRUE(port.open(pty.slave()));
     EXPECT_EQ(port.openFailure(), "");
+}
+
+// Terminals that are not a line to an adapter are refused from their device number, before
+// they are opened: a frame written to a virtual console would land on a screen. A
+// pseudo-terminal (the simulated adapter's) is still a port.
+TEST(PosixSerialPort, ConsolesAndTheTerminalDeviceAreNoPorts) {
+    struct Case {
+        const char* path;
+        unsigned major;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/dev/tty0", 4, "not a serial port (a virtual console)"},
+        {"/dev/tty1", 4, "not a serial port (a virtual console)"},
+        {"/dev/tty", 5, "not a serial port (the terminal or console device)"},
+        {"/dev/console", 5, "not a serial port (the terminal or console device)"},
+        {"/dev/ptmx", 5, "not a serial port (the terminal or console device)"},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        struct stat st {};
+        if (::stat(c.path, &st) != 0 || !S_ISCHR(st.st_mode) || major(st.st_rdev) != c.major) {
+            continue;  // not on this system
+        }
+        ++checked;
+        PosixSerialPort port;
+        EXPECT_FALSE(port.open(c.path)) << c.path;
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_EQ(port.openFailure(), c.why) << c.path;
+    }
+    if (checked == 0) {
+        std::cout << "no console or terminal device here: only the pseudo-terminal is checked\n";
+    }
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixSerialPort port;
+    EXPECT_TRUE(port.open(pty.slave())) << port.openFailure();
 }
 
 TEST(PosixSerialPort, HeldPortIsBusy) {

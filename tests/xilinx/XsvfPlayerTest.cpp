@@ -463,6 +463,104 @@ TEST(XsvfPlayerShift, XsdrTdoEndsInTheEndStateAndComparesEveryBit) {
               kErrorTdoMismatch);
 }
 
+// A failed compare names the command and shows what was expected, what came and the
+// mask; a long scan shows the 64 bits around the first bit that differs.
+TEST(XsvfPlayerShift, AMismatchSaysWhichCommandAndWhichBits) {
+    const std::uint32_t idcode = xsvfTestDevice().idcode;  // 0x0A5A5093
+    // A 200-bit scan through the 32-bit IDCODE register: bits 0-31 come from it, the rest
+    // are the zeros shifted in. Expected: `low` in bits 0-31 and a 1 at bit 150.
+    const auto longScan = [](std::uint32_t low) {
+        std::vector<std::uint8_t> expected(25, 0x00);
+        expected[25 - 1 - 150 / 8] = static_cast<std::uint8_t>(1u << (150 % 8));
+        for (int i = 0; i < 4; ++i) {
+            expected[24 - static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(low >> (8 * i));
+        }
+        return XsvfBytes()
+            .op(XSDRSIZE)
+            .u32(200)
+            .op(XTDOMASK)
+            .raw(std::vector<std::uint8_t>(25, 0xFF))
+            .op(XSDRTDO)
+            .raw(std::vector<std::uint8_t>(25, 0x00))
+            .raw(expected)
+            .op(XCOMPLETE);
+    };
+    struct Case {
+        const char* name;
+        XsvfBytes file;
+        int result;
+        std::string mismatch;
+    };
+    const std::vector<Case> cases = {
+        {"masked 32-bit compare",
+         XsvfBytes()
+             .op(XSDRSIZE)
+             .u32(32)
+             .op(XTDOMASK)
+             .u32(0x0FFFFFFF)
+             .op(XSDRTDO)
+             .u32(0)
+             .u32(idcode ^ 1u)
+             .op(XCOMPLETE),
+         kErrorTdoMismatch,
+         "XSVF command #3 (XSDRTDO): TDO mismatch in a 32-bit scan: expected 0A5A5092, captured "
+         "0A5A5093, mask 0FFFFFFF"},
+        {"XSDRTDOE compares every bit and is not retried",
+         XsvfBytes()
+             .op(XREPEAT)
+             .u8(3)
+             .op(XSDRSIZE)
+             .u32(32)
+             .op(XSDRTDOE)
+             .u32(0)
+             .u32(0xDEADBEEF)
+             .op(XCOMPLETE),
+         kErrorTdoMismatch,
+         "XSVF command #3 (XSDRTDOE): TDO mismatch in a 32-bit scan: expected DEADBEEF, captured "
+         "0A5A5093, mask FFFFFFFF"},
+        {"retried XSDRTDO",
+         XsvfBytes()
+             .op(XREPEAT)
+             .u8(3)
+             .op(XSDRSIZE)
+             .u32(12)
+             .op(XTDOMASK)
+             .u16(0x0FFF)
+             .op(XSDRTDO)
+             .u16(0)
+             .u16(0x0123)
+             .op(XCOMPLETE),
+         kErrorMaxRetries,
+         "XSVF command #4 (XSDRTDO): TDO mismatch in a 12-bit scan after 4 attempts: expected "
+         "123, captured 093, mask FFF"},
+        {"long scan, first difference in the IDCODE bits", longScan(0), kErrorTdoMismatch,
+         "XSVF command #3 (XSDRTDO): TDO mismatch in a 200-bit scan: expected 0000000000000000, "
+         "captured 000000000A5A5093, mask FFFFFFFFFFFFFFFF (bits 63..0 of 200)"},
+        {"long scan, first difference at bit 150", longScan(idcode), kErrorTdoMismatch,
+         "XSVF command #3 (XSDRTDO): TDO mismatch in a 200-bit scan: expected 0000000000400000, "
+         "captured 0000000000000000, mask FFFFFFFFFFFFFFFF (bits 191..128 of 200)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRun run;
+        EXPECT_EQ(run.play(c.file), c.result);
+        EXPECT_EQ(run.player->mismatch(), c.mismatch);
+    }
+    // A run without a mismatch has nothing to say.
+    PlayerRun good;
+    ASSERT_EQ(good.play(XsvfBytes()
+                            .op(XSDRSIZE)
+                            .u32(32)
+                            .op(XTDOMASK)
+                            .u32(0xFFFFFFFF)
+                            .op(XSDRTDO)
+                            .u32(0)
+                            .u32(idcode)
+                            .op(XCOMPLETE)),
+              kSuccess);
+    EXPECT_EQ(good.player->mismatch(), "");
+}
+
 // ---- lengths -------------------------------------------------------------------------
 
 TEST(XsvfPlayerLimits, ShiftLengthsAboveTheBufferAreRefused) {
