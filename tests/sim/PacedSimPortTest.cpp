@@ -12,6 +12,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+// Windows' clock and sleeps may be a tick apart.
+constexpr long long kTickMs = 5;
 
 std::shared_ptr<SimBoard> makeBoard(BoardOptions options = {}) {
     std::string error;
@@ -40,7 +42,7 @@ TEST(PacedSimPort, ClosedUntilOpenedThenAnswersLikeTheAdapter) {
 
 TEST(PacedSimPort, WaitsTakeTheirRealTime) {
     // A silent adapter: the read's whole time-out passes on the clock, not only in the
-    // simulation (lower bounds only: a loaded machine may take longer).
+    // simulation (lower bounds only, less a timer tick: a loaded machine may take longer).
     BoardOptions silent;
     silent.silent = true;
     PacedSimPort quiet(makeBoard(silent));
@@ -50,12 +52,12 @@ TEST(PacedSimPort, WaitsTakeTheirRealTime) {
     Bytes reply(3);
     auto begin = Clock::now();
     EXPECT_EQ(quiet.read(reply.data(), reply.size()), 0U);
-    EXPECT_GE(msSince(begin), SerialPort::readTimeoutMs(3));
+    EXPECT_GE(msSince(begin), SerialPort::readTimeoutMs(3) - kTickMs);
 
     // The clock keeps up with the simulation as a whole, so a pause ends when the two
     // agree again.
     quiet.pause(60);
-    EXPECT_GE(msSince(begin), SerialPort::readTimeoutMs(3) + 60);
+    EXPECT_GE(msSince(begin), SerialPort::readTimeoutMs(3) + 60 - kTickMs);
 
     // A reply latency is waited for too.
     BoardOptions latent;
@@ -65,7 +67,7 @@ TEST(PacedSimPort, WaitsTakeTheirRealTime) {
     slow.write(start.data(), start.size());
     begin = Clock::now();
     EXPECT_EQ(slow.read(reply.data(), reply.size()), 3U);
-    EXPECT_GE(msSince(begin), 80);
+    EXPECT_GE(msSince(begin), 80 - kTickMs);
 }
 
 TEST(PacedSimPort, AnUnpluggedAdapterHangsUp) {
