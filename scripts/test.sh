@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
 # Builds Fennick and runs every test twice: once in a normal build, once under
 # AddressSanitizer + UndefinedBehaviorSanitizer; then the gang tests once more under
-# ThreadSanitizer. Installs what is missing first.
+# ThreadSanitizer; then the Windows build under wine (scripts/test-windows.sh). Installs
+# what is missing first. Each stage prints its time, and the end a summary of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+stage_names=()
+stage_times=()
+stage_started=$SECONDS
+stage_name=""
+# Ends the stage that runs (recording its time) and starts the next one.
+stage() {
+    if [[ -n $stage_name ]]; then
+        stage_names+=("$stage_name")
+        stage_times+=($((SECONDS - stage_started)))
+        echo "   ($stage_name: $((SECONDS - stage_started)) s)"
+    fi
+    stage_name=$1
+    stage_started=$SECONDS
+    [[ -n $stage_name ]] && echo "== $stage_name =="
+    return 0
+}
+summary() {
+    echo "== stage times =="
+    local i
+    for i in "${!stage_names[@]}"; do
+        printf '  %-72s %5d s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+    done
+    printf '  %-72s %5d s\n' "all" "$SECONDS"
+}
+
+stage "installing what is missing"
 scripts/install-deps.sh
 
 jobs=$(nproc)
 
-echo "== source formatting (clang-format) =="
+stage "source formatting (clang-format)"
 scripts/check-format.sh
 
 run_ctest() {
@@ -28,21 +55,21 @@ run_ctest() {
 # cmake without the option) does not.
 werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-echo "== normal build (Release, as a distribution builds it) =="
+stage "normal build (Release, as a distribution builds it)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror" >/dev/null
 cmake --build build -j "$jobs"
 run_ctest build
 
-echo "== Debian package =="
+stage "Debian package"
 scripts/check-package.sh build
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNICK_SANITIZE=ON "$werror" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan
 
-echo "== ThreadSanitizer build: the gang tests (several adapters on threads at once) =="
+stage "ThreadSanitizer build: the gang tests (several adapters on threads at once)"
 # Only the programs the gang tests need: the core, the CLI, the simulator and three test
 # programs; the window is left out.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFENNICK_TSAN=ON "$werror" \
@@ -52,5 +79,14 @@ cmake --build build-tsan -j "$jobs" --target fennick-cli fennick-sim fennick_tes
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Gang|PortLogSink'
 
-echo "== fuzz targets: a short run of each (clang's libFuzzer, ASan + UBSan) =="
+stage "fuzz targets: a short run of each (clang's libFuzzer, ASan + UBSan)"
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-5} scripts/fuzz.sh
+
+# The command line, its unit tests and its end-to-end table under wine, the zip and the
+# installer; the window's Windows build too when the wxMSW cache is there or
+# FENNICK_WINDOWS_GUI=1 asks for it (see README, "Windows").
+stage "Windows build under wine"
+scripts/test-windows.sh build
+
+stage ""
+summary

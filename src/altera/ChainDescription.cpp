@@ -5,6 +5,7 @@
 
 #include "altera/AlteraDeviceTable.h"
 #include "altera/TextFormat.h"
+#include "platform/Host.h"
 
 namespace fennick {
 
@@ -370,8 +371,8 @@ int ChainDescription::describeChain(const std::string& fileName) {
     reset();
     std::error_code error;
     std::FILE* file = nullptr;
-    if (!std::filesystem::is_directory(fileName, error)) {
-        file = std::fopen(fileName.c_str(), "rb");
+    if (!std::filesystem::is_directory(pathFromUtf8(fileName), error)) {
+        file = openFile(fileName, "rb");
     }
     if (file == nullptr) {
         logLine("Error: Could not open Chain Description File (CDF): \"" + fileName + "\"!");

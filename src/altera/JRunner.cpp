@@ -6,6 +6,7 @@
 #include "altera/ProgrammingFileLocator.h"
 #include "altera/TextFormat.h"
 #include "jtag/ChainReport.h"
+#include "platform/Host.h"
 
 namespace fennick {
 
@@ -115,7 +116,7 @@ int JRunner::configureDevice(int device, const std::string& descriptionName, con
         }
         const ProgrammingFileLocator::Result where =
             ProgrammingFileLocator::locate(record.path, record.file, descriptionName);
-        std::FILE* file = where.found.empty() ? nullptr : std::fopen(where.found.c_str(), "rb");
+        std::FILE* file = where.found.empty() ? nullptr : openFile(where.found, "rb");
         if (file == nullptr) {
             const std::string& shown = where.found.empty() ? where.joined : where.found;
             logLine(formatText("Error: Could not open programming file #%d: \"%s\"", device,

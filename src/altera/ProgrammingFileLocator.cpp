@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Host.h"
+
 namespace fennick {
 
 namespace fs = std::filesystem;
@@ -21,14 +23,14 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
-bool isRegularFile(const fs::path& p) {
+bool isRegularFile(const std::string& name) {
     std::error_code error;
-    return fs::is_regular_file(p, error);
+    return fs::is_regular_file(pathFromUtf8(name), error);
 }
 
-bool exists(const fs::path& p) {
+bool exists(const std::string& name) {
     std::error_code error;
-    return fs::exists(p, error);
+    return fs::exists(pathFromUtf8(name), error);
 }
 
 // The entry of `folder` whose name equals `name` but for case; the first in name order
@@ -41,7 +43,7 @@ std::string findEntryIgnoringCase(const fs::path& folder, const std::string& nam
     }
     std::vector<std::string> matches;
     for (const fs::directory_entry& entry : it) {
-        std::string candidate = entry.path().filename().string();
+        std::string candidate = utf8FromPath(entry.path().filename());
         if (equalIgnoringCase(candidate, name)) {
             matches.push_back(std::move(candidate));
         }
@@ -74,7 +76,7 @@ std::string ProgrammingFileLocator::matchIgnoringCase(const std::string& joined)
         if (!part.empty()) {
             std::string next = result + part;
             if (part != "." && part != ".." && !exists(next)) {
-                const std::string match = findEntryIgnoringCase(fs::path(result), part);
+                const std::string match = findEntryIgnoringCase(pathFromUtf8(result), part);
                 if (match.empty()) {
                     return {};
                 }
@@ -99,10 +101,11 @@ bool endsWithRbf(const std::string& name) {
 }
 
 // The path as the log shows it: absolute, without "." and ".." steps.
-std::string fullPath(const fs::path& p) {
+std::string fullPath(const std::string& name) {
+    const fs::path p = pathFromUtf8(name);
     std::error_code error;
     const fs::path absolute = fs::absolute(p, error);
-    return (error ? p : absolute).lexically_normal().string();
+    return utf8FromPath((error ? p : absolute).lexically_normal());
 }
 
 // The first of `candidates` that exists as written or (part by part) without regard to
@@ -141,17 +144,17 @@ ProgrammingFileLocator::Result ProgrammingFileLocator::locate(const std::string&
         return result;
     }
 
-    const fs::path folder = fs::path(descriptionName).parent_path();
+    const fs::path folder = pathFromUtf8(descriptionName).parent_path();
     std::vector<std::string> candidates;
     if (!result.joined.empty() && result.joined.front() != '/' && !folder.empty()) {
-        candidates.push_back((folder / result.joined).string());
+        candidates.push_back(utf8FromPath(folder / pathFromUtf8(result.joined)));
     }
     candidates.push_back(result.joined);
     std::string chosen = firstExisting(candidates);
     if (chosen.empty()) {
         const std::string entry = findEntryIgnoringCase(folder, name);
         if (!entry.empty()) {
-            chosen = (folder / entry).string();
+            chosen = utf8FromPath(folder / pathFromUtf8(entry));
         }
     }
     if (chosen.empty()) {
@@ -164,7 +167,7 @@ ProgrammingFileLocator::Result ProgrammingFileLocator::locate(const std::string&
         return result;
     }
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(chosen, error);
+    const std::uintmax_t size = fs::file_size(pathFromUtf8(chosen), error);
     if (error) {
         result.refusal = shown + " cannot be read";
         return result;

@@ -129,7 +129,7 @@ std::optional<std::string> gangPortProblem(const std::vector<std::string>& ports
                    " takes the one adapter there is: use --port " + std::string(kAllAdapters) +
                    " for all of them";
         }
-        const std::string device = devicePathForPort(port);
+        const std::string device = portDeviceKey(port);
         if (std::find(devices.begin(), devices.end(), device) != devices.end()) {
             return "port " + port + " given twice";
         }

@@ -1,8 +1,8 @@
 #include "cli/GangConsole.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform/Host.h"
 
 namespace fennick::cli {
 
@@ -16,8 +16,8 @@ GangConsole::GangConsole(std::vector<std::string> ports, std::FILE* logStream,
                          std::FILE* infoStream)
     : log_(logStream),
       info_(infoStream),
-      progressLines_(isatty(fileno(logStream)) != 0),
-      infoOnTerminal_(isatty(fileno(infoStream)) != 0),
+      progressLines_(isTerminal(logStream)),
+      infoOnTerminal_(isTerminal(infoStream)),
       ports_(std::move(ports)),
       positions_(ports_.size(), 0),
       states_(ports_.size()) {

@@ -5,6 +5,7 @@
 #include "cli/GangConsole.h"
 #include "jobs/GangJob.h"
 #include "jobs/MethodTable.h"
+#include "platform/PortNames.h"
 #include "platform/UsbSerialDevices.h"
 
 namespace fennick::cli {
@@ -31,7 +32,9 @@ const char* stateWord(Verdict::Kind kind) {
 std::vector<std::string> gangPorts(const CliRequest& request, const std::string& sysClassTty) {
     if (request.ports.size() == 1 && request.ports.front() == kAllAdapters) {
         std::vector<std::string> paths;
-        for (const UsbSerialDevice& device : listUsbSerialDevices(sysClassTty)) {
+        const std::vector<UsbSerialDevice> devices =
+            sysClassTty.empty() ? listUsbSerialDevices() : listUsbSerialDevices(sysClassTty);
+        for (const UsbSerialDevice& device : devices) {
             paths.push_back(device.path);
         }
         return paths;
@@ -49,7 +52,8 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     }
     const std::vector<std::string> ports = gangPorts(request);
     if (ports.empty()) {
-        std::fprintf(stderr, "fennick-cli: no USB CDC-ACM adapter found (/dev/ttyACM*)\n");
+        std::fprintf(stderr, "fennick-cli: no USB CDC-ACM adapter found (%s)\n",
+                     adapterDeviceNames());
         return kExitFailure;
     }
 

@@ -9,9 +9,9 @@
 namespace fennick::cli {
 
 // The ports of a gang: the --port values as given, or for "auto-all" every USB CDC-ACM
-// adapter present (`sysClassTty` as for listUsbSerialDevices).
-std::vector<std::string> gangPorts(const CliRequest& request,
-                                   const std::string& sysClassTty = "/sys/class/tty");
+// adapter present (the system's list, or the one under `sysClassTty` as for
+// listUsbSerialDevices when it is given).
+std::vector<std::string> gangPorts(const CliRequest& request, const std::string& sysClassTty = {});
 
 // Runs the request's download, erase or chain detection on every port of the gang at once
 // (GangJob), with

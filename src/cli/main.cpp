@@ -2,8 +2,6 @@
 // sequences of the window's worker (src/jobs/) on the same engines, with the information
 // text on standard output and the log on standard error.
 
-#include <signal.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -24,6 +22,7 @@
 #include "link/RomTypes.h"
 #include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
+#include "platform/Host.h"
 #include "platform/StopFlag.h"
 #include "platform/UsbSerialDevices.h"
 #include "sim/SimulatedPort.h"
@@ -43,22 +42,18 @@ constexpr int kExitUsage = 2;
 // The shells' convention for a program ended by SIGINT (128 + 2).
 constexpr int kExitInterrupted = fennick::cli::kExitStopped;
 
-// The job's stop flag, set by SIGINT / SIGTERM and polled by the engine. A signal
-// handler may only touch a lock-free atomic, which the flag is.
+// The job's stop flag, set by Ctrl-C (SIGINT / SIGTERM; on Windows also the console's
+// close) and polled by the engine. A signal handler may only touch a lock-free atomic,
+// which the flag is.
 fennick::StopFlag gStop{0};
 static_assert(fennick::StopFlag::is_always_lock_free);
-extern "C" void onStopSignal(int) {
+void onStopRequest() {
     gStop.store(1);
 }
 
 void installStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    // The first signal asks the job to stop; a second one ends the program at once.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // The first request asks the job to stop; a second one ends the program at once.
+    fennick::installStopHandler(onStopRequest);
 }
 
 // Virtual ports built into the program, such as the simulated adapter "SIM".
@@ -100,7 +95,7 @@ bool resolveAutoPort(std::string& port, fennick::ConsoleSink& sink) {
 
 std::uint64_t fileBytes(const std::string& name) {
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    const std::uintmax_t size = std::filesystem::file_size(fennick::pathFromUtf8(name), ec);
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
@@ -198,7 +193,8 @@ int runDetect(CliRequest request) {
     return kExitFailure;
 }
 
-// The CDC-ACM devices as sysfs lists them: nothing is opened, so no board is reset.
+// The CDC-ACM devices as the system lists them (sysfs; SetupAPI on Windows): nothing is
+// opened, so no board is reset.
 int listPorts() {
     const std::vector<fennick::UsbSerialDevice> devices = fennick::listUsbSerialDevices();
     for (const fennick::UsbSerialDevice& device : devices) {
@@ -258,7 +254,11 @@ int checkPort(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    fennick::prepareConsoleOutput();
+    std::vector<std::string> args = fennick::utf8Arguments(argc, argv);
+    if (!args.empty()) {
+        args.erase(args.begin());  // the program's own name
+    }
     if (fennick::cli::isSvfToXsvf(args)) {
         return fennick::cli::runSvfToXsvf(args);
     }

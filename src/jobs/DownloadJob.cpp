@@ -5,6 +5,7 @@
 #include "jobs/ChainDetection.h"
 #include "jobs/CommandExecute.h"
 #include "jobs/PortCommands.h"
+#include "platform/Host.h"
 
 namespace fennick {
 

@@ -21,6 +21,7 @@
 #include "lattice/VmeFileCheck.h"
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
+#include "platform/Host.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
 #include "writers/FileChecks.h"
@@ -426,7 +427,7 @@ void describeVme(FileInfo& info, const std::string& fileName) {
 // SVF: the file's comment lines (tool, device, date) and what it scans; refused with the
 // line of the first statement the player cannot take.
 void describeSvf(FileInfo& info, const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = openFile(fileName, "rb");
     if (file == nullptr) {
         refuse(info, "the SVF file could not be opened");
         return;

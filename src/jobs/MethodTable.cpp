@@ -18,6 +18,7 @@
 #include "lattice/ispVME.h"
 #include "link/RomTypes.h"
 #include "log/Numbers.h"
+#include "platform/Host.h"
 #include "writers/FileChecks.h"
 #include "writers/WriterBase.h"
 #include "xilinx/XPSerialWriter.h"
@@ -100,8 +101,7 @@ std::string checkVme(const std::string& fileName, const StopFlag* stop, LogSink*
 // Both modes play every statement the file holds; what only SHORT cannot say is refused
 // by the job itself, before any pin moves.
 std::string checkSvf(const std::string& fileName, const StopFlag*, LogSink*) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
-                                                         &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(fileName, "rb"), &std::fclose);
     if (!file) {
         return "the SVF file could not be opened";
     }

@@ -1,8 +1,5 @@
 #include "jobs/PortCommands.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/AdapterPort.h"
 
 namespace fennick {
@@ -11,8 +8,7 @@ bool portNameExists(const std::string& name) {
     if (AdapterPort::isVirtualPort(name)) {
         return true;
     }
-    std::error_code ec;
-    return std::filesystem::exists(devicePathForPort(name), ec);
+    return portDeviceExists(name);
 }
 
 std::string portFailureLine(const SerialPort& port, const std::string& name) {

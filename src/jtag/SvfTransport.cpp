@@ -13,6 +13,7 @@
 #include "jtag/SvfReader.h"
 #include "jtag/SvfXsvfWriter.h"
 #include "link/BitBangLink.h"
+#include "platform/Host.h"
 #include "xilinx/XsvfFileSource.h"
 #include "xilinx/XsvfLinkPins.h"
 #include "xilinx/XsvfTransport.h"
@@ -31,10 +32,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 FilePtr openForReading(const std::string& name) {
     std::error_code error;
-    if (name.empty() || std::filesystem::is_directory(name, error)) {
+    if (name.empty() || std::filesystem::is_directory(pathFromUtf8(name), error)) {
         return nullptr;
     }
-    return FilePtr(std::fopen(name.c_str(), "rb"));
+    return FilePtr(openFile(name, "rb"));
 }
 
 // The XSVF of an SVF file, made as it is asked for: only the commands of the statement at
@@ -206,7 +207,7 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
         return svf::kFileNotOpened;
     }
     std::error_code sizeError;
-    std::uint64_t fileSize = std::filesystem::file_size(fileName, sizeError);
+    std::uint64_t fileSize = std::filesystem::file_size(pathFromUtf8(fileName), sizeError);
     if (sizeError) {
         fileSize = 0;
     }
@@ -272,7 +273,7 @@ bool convertSvfToXsvf(const std::string& svfPath, const std::string& xsvfPath, s
         *summaryOut = summary;
     }
     std::rewind(in.get());
-    FilePtr out(std::fopen(xsvfPath.c_str(), "wb"));
+    FilePtr out(openFile(xsvfPath, "wb"));
     if (!out) {
         message = "cannot write " + xsvfPath;
         return false;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "lattice/ispVME.h"
+#include "platform/Host.h"
 
 namespace fennick {
 
@@ -36,7 +37,7 @@ int ispVME::openVmeFile(const std::string& fileName) {
     maxDataLength_ = 0;
 
     std::error_code error;
-    const std::filesystem::path path(fileName);
+    const std::filesystem::path path = pathFromUtf8(fileName);
     const bool isDirectory = std::filesystem::is_directory(path, error);
     std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) {
@@ -59,7 +60,7 @@ int ispVME::openVmeFile(const std::string& fileName) {
         log_->writeInfo(line, true);
     }
 
-    file_.reset(isDirectory ? nullptr : std::fopen(fileName.c_str(), "rb"));
+    file_.reset(isDirectory ? nullptr : openFile(fileName, "rb"));
     if (!file_) {
         return kCannotOpen;
     }

@@ -1,10 +1,10 @@
 #include "log/ConsoleSink.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "platform/Host.h"
 
 namespace fennick {
 
@@ -41,7 +41,7 @@ std::string durationText(double seconds) {
 }  // namespace
 
 ConsoleSink::ConsoleSink(std::FILE* logStream, std::FILE* infoStream)
-    : log_(logStream), info_(infoStream), progressBar_(isatty(fileno(logStream)) != 0) {}
+    : log_(logStream), info_(infoStream), progressBar_(isTerminal(logStream)) {}
 
 std::string ConsoleSink::progressDetails(int percent, std::uint64_t doneBytes,
                                          std::uint64_t totalBytes, double elapsedSeconds) {

@@ -2,12 +2,13 @@
 
 #include <ctime>
 
+#include "platform/Host.h"
+
 namespace fennick {
 
 std::string logStamp() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = localTime(now);
     char buffer[128];
     std::size_t n = std::strftime(buffer, sizeof buffer, "%c", &local);
     return std::string(buffer, n) + " ";

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/PosixSerialPort.h"
+#include "platform/DeviceSerialPort.h"
 #include "platform/SerialPort.h"
 
 namespace fennick {
 
 // The port object the front ends own (the worker's port). A name opens a tty device
-// through PosixSerialPort, except names registered as virtual ports (the built-in
+// through the system's serial port class, except names registered as virtual ports (the built-in
 // simulated adapter registers "SIM"), which open a port object made by their factory.
 // Engines see only SerialPort and cannot tell the two apart.
 class AdapterPort : public SerialPort {
@@ -36,7 +36,7 @@ class AdapterPort : public SerialPort {
     SerialPort* active() { return active_; }
 
   private:
-    PosixSerialPort device_;
+    DeviceSerialPort device_;
     std::unique_ptr<SerialPort> virtual_;
     SerialPort* active_ = &device_;
     std::string virtualFailure_;

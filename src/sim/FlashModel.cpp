@@ -1,4 +1,5 @@
 #include "sim/FlashModel.h"
+#include "platform/Host.h"
 
 #include <cctype>
 #include <cstdio>
@@ -78,7 +79,7 @@ bool FlashModel::programPage(std::uint32_t address, const std::uint8_t* data, st
 }
 
 bool FlashModel::dump(const std::string& path) const {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = openFile(path, "wb");
     if (f == nullptr) {
         return false;
     }

@@ -22,6 +22,8 @@ class SimDirectPort : public SerialPort {
     std::size_t read(std::uint8_t* buffer, std::size_t count) override;
     std::size_t write(const std::uint8_t* data, std::size_t count) override;
     void pause(int milliseconds) override;
+    // Moves the simulated clock on by `micros` (a wire's own delay).
+    void advance(std::int64_t micros) { now_ += micros > 0 ? micros : 0; }
     bool hungUp() const override { return vanished_; }
 
     AdapterFirmware& firmware() { return firmware_; }

@@ -43,6 +43,10 @@ class SimulatedPort : public SerialPort {
     std::string error_;
 };
 
+// The port object the built-in adapter opens on this system: a SimulatedPort (over a
+// pseudo-terminal) on POSIX, a PacedSimPort (in the program) on Windows.
+std::unique_ptr<SerialPort> makeSimulatedPort(std::shared_ptr<SimBoard> board);
+
 // How many simulated adapters a program has built in: "SIM", "SIM1" ... "SIM15".
 inline constexpr int kSimulatedAdapters = 16;
 

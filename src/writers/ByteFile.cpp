@@ -1,11 +1,12 @@
 #include "writers/ByteFile.h"
+#include "platform/Host.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace fennick {
 
-ByteFile::ByteFile(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "rb")) {}
+ByteFile::ByteFile(const std::string& fileName) : file_(openFile(fileName, "rb")) {}
 
 std::string ByteFile::textUpToZero(const std::uint8_t* bytes, std::size_t count) {
     const std::uint8_t* end = std::find(bytes, bytes + count, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/Numbers.h"
+#include "platform/Host.h"
 #include "writers/BitstreamReader.h"
 #include "writers/ByteFile.h"
 #include "writers/PofReader.h"
@@ -108,8 +109,8 @@ FileAccess fileAccess(const std::string& fileName) {
     namespace fs = std::filesystem;
     FileAccess access;
     std::error_code error;
-    const fs::file_status status =
-        fileName.empty() ? fs::file_status(fs::file_type::not_found) : fs::status(fileName, error);
+    const fs::file_status status = fileName.empty() ? fs::file_status(fs::file_type::not_found)
+                                                    : fs::status(pathFromUtf8(fileName), error);
     switch (status.type()) {
         case fs::file_type::regular:
             break;
@@ -132,14 +133,14 @@ FileAccess fileAccess(const std::string& fileName) {
     }
     // Opened once here, so that a file the user may not read is named as such rather than
     // taken for an empty one.
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = openFile(fileName, "rb");
     if (file == nullptr) {
         access.kind = FileAccess::Kind::Unreadable;
         access.problem = "cannot be read: " + openErrorText(errno);
         return access;
     }
     std::fclose(file);
-    access.size = fs::file_size(fileName, error);
+    access.size = fs::file_size(pathFromUtf8(fileName), error);
     if (error) {
         access.kind = FileAccess::Kind::Unreadable;
         access.problem = "cannot be read: " + error.message();
@@ -217,7 +218,7 @@ std::string intelHexProblem(const std::string& fileName, const StopFlag* stop) {
 
 std::string rawImageProblem(const std::string& fileName) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    const std::uintmax_t size = std::filesystem::file_size(pathFromUtf8(fileName), error);
     if (error) {
         return "the file cannot be read";
     }

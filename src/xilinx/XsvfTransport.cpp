@@ -10,6 +10,7 @@
 #include "jtag/ChainReport.h"
 #include "jtag/IdcodeTable.h"
 #include "link/BitBangLink.h"
+#include "platform/Host.h"
 #include "xilinx/XsvfFileSource.h"
 #include "xilinx/XsvfLinkPins.h"
 #include "xilinx/XsvfPlayer.h"
@@ -149,7 +150,7 @@ bool failedOnIdcodeCheck(int result, const SXsvfInfo& info) {
 int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* log,
                const StopFlag* stop, LinkFailure* failure, std::string* mismatch) {
     std::error_code error;
-    const std::filesystem::path path(fileName);
+    const std::filesystem::path path = pathFromUtf8(fileName);
     std::uint64_t fileSize = std::filesystem::file_size(path, error);
     if (error) {
         fileSize = 0;
@@ -164,7 +165,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     std::unique_ptr<std::FILE, FileCloser> file;
     // A directory opens on some systems but reads nothing: treat it as unopenable.
     if (!fileName.empty() && !std::filesystem::is_directory(path, error)) {
-        file.reset(std::fopen(fileName.c_str(), "rb"));
+        file.reset(openFile(fileName, "rb"));
     }
     if (file) {
         if (mode == job::kLongBuffer) {

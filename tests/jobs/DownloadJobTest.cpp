@@ -16,6 +16,7 @@
 #include "jobs/JobCodes.h"
 #include "log/RecordingSink.h"
 #include "support/HexText.h"
+#include "support/ScratchFile.h"
 #include "support/ScriptedAdapter.h"
 #include "support/TestPort.h"
 
@@ -30,10 +31,7 @@ constexpr const char* S = RecordingSink::kStamp;
 class DownloadJobTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "fennick-job-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        dir_ = test::makeScratchFolder("fennick-job-");
         port_.setResponder([this](const TestPort::Bytes& written, TestPort& port) {
             port.queueReply(adapter_.feed(written));
         });

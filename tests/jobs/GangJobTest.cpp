@@ -18,6 +18,7 @@
 #include "sim/SimBoard.h"
 #include "sim/SimulatedPort.h"
 #include "support/HexText.h"
+#include "support/ScratchFile.h"
 
 namespace fennick {
 namespace {
@@ -102,12 +103,7 @@ class GangJobTest : public ::testing::Test {
   protected:
     static constexpr int kBoards = 3;
 
-    void SetUp() override {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "fennick-gang-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
+    void SetUp() override { dir_ = test::makeScratchFolder("fennick-gang-"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Registers adapters "GANG0" ... with fresh boards.
@@ -120,8 +116,8 @@ class GangJobTest : public ::testing::Test {
             std::string error;
             std::shared_ptr<sim::SimBoard> board = sim::SimBoard::create(options, error);
             ASSERT_TRUE(board) << error;
-            AdapterPort::registerVirtualPort(
-                name(i), [board] { return std::make_unique<sim::SimulatedPort>(board); });
+            AdapterPort::registerVirtualPort(name(i),
+                                             [board] { return sim::makeSimulatedPort(board); });
             boards_.push_back(board);
         }
     }

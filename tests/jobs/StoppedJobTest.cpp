@@ -18,7 +18,9 @@
 #include "jobs/MethodTable.h"
 #include "log/RecordingSink.h"
 #include "platform/AdapterPort.h"
-#include "sim/PtyServer.h"
+#ifndef _WIN32
+#include "sim/PtyServer.h"  // pseudo-terminals: POSIX only
+#endif
 #include "sim/SimBoard.h"
 #include "sim/SimulatedPort.h"
 #include "support/HexText.h"
@@ -234,6 +236,7 @@ TEST(StopLatency, AStopEndsEveryLongWaitWellUnderASecond) {
 
 // ---- a stopped job leaves nothing behind for the next one ------------------------------
 
+#ifndef _WIN32
 TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
     // A simulator that outlives the jobs, as fennick-sim does: whatever it answered to the
     // stopped job's last frame reaches the pty whether or not anyone reads it.
@@ -270,6 +273,7 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
     server->stop();
     serving.join();
 }
+#endif
 
 }  // namespace
 }  // namespace fennick

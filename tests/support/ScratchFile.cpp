@@ -13,6 +13,15 @@ namespace {
 std::atomic<unsigned> counter{0};
 }
 
+std::string makeScratchFolder(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(counter.fetch_add(1)));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
 ScratchFile::ScratchFile(const std::string& name, const std::vector<std::uint8_t>& content) {
     create(name, reinterpret_cast<const char*>(content.data()), content.size());
 }

@@ -9,6 +9,10 @@ namespace fennick::test {
 
 // A file with given content under its own fresh temporary folder, removed with the object.
 // The name (with its extension) is kept, since some readers are chosen by extension.
+// A new empty folder under the system's temporary folder, named after `prefix`; the caller
+// removes it.
+std::string makeScratchFolder(const std::string& prefix);
+
 class ScratchFile {
   public:
     ScratchFile(const std::string& name, const std::vector<std::uint8_t>& content);

@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "platform/PortNames.h"
 
 namespace fennick {
@@ -21,6 +24,19 @@ std::vector<std::string> portScanCandidates() {
         names.push_back("/dev/ttyACM" + std::to_string(n));
     }
     return names;
+}
+
+bool portDeviceExists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(devicePathForPort(name), ec);
+}
+
+std::string portDeviceKey(const std::string& name) {
+    return devicePathForPort(name);
+}
+
+const char* adapterDeviceNames() {
+    return "/dev/ttyACM*";
 }
 
 }  // namespace fennick

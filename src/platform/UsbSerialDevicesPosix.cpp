@@ -1,0 +1,9 @@
+#include "platform/UsbSerialDevices.h"
+
+namespace fennick {
+
+std::vector<UsbSerialDevice> listUsbSerialDevices() {
+    return listUsbSerialDevices(kSysClassTty, "/dev");
+}
+
+}  // namespace fennick
