@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 
 #include "jobs/MethodTable.h"
@@ -81,7 +82,7 @@ std::string modeNamesInWords(const MethodRow& row) {
 // The options that take a value.
 bool takesValue(const std::string& option) {
     return option == "--port" || option == "--method" || option == "--mode" || option == "--rom" ||
-           option == "--check-port";
+           option == "--check-port" || option == "--reply-timeout";
 }
 
 bool isFlag(const std::string& option) {
@@ -138,6 +139,22 @@ std::optional<std::string> gangPortProblem(const std::vector<std::string>& ports
     return std::nullopt;
 }
 
+// "--reply-timeout SECONDS": a decimal number of seconds from 0 to an hour, in
+// milliseconds; nothing when the text is not one.
+std::optional<long long> replyTimeoutMs(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    constexpr double kMsPerSecond = 1000.0;
+    if (end != text.c_str() + text.size() || !(seconds >= 0) ||
+        seconds * kMsPerSecond > static_cast<double>(SerialPort::kMaxDeadAdapterLimitMs)) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(seconds * kMsPerSecond + 0.5);
+}
+
 ParseResult fail(std::string message) {
     ParseResult result;
     result.error = std::move(message);
@@ -158,7 +175,7 @@ std::string joinNames(const std::vector<const MethodRow*>& rows) {
 }  // namespace
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
-    std::optional<std::string> method, mode, rom, checkName;
+    std::optional<std::string> method, mode, rom, checkName, replyTimeout;
     std::vector<std::string> ports;  // --port may be given once per adapter of a gang
     bool erase = false, listPorts = false, help = false, version = false, info = false;
     bool detect = false;
@@ -236,10 +253,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             ports.push_back(*value);
             continue;
         }
-        std::optional<std::string>& slot = option == "--method" ? method
-                                           : option == "--mode" ? mode
-                                           : option == "--rom"  ? rom
-                                                                : checkName;
+        std::optional<std::string>& slot = option == "--method"          ? method
+                                           : option == "--mode"          ? mode
+                                           : option == "--rom"           ? rom
+                                           : option == "--reply-timeout" ? replyTimeout
+                                                                         : checkName;
         if (slot) {
             return fail("option " + option + " given twice");
         }
@@ -264,8 +282,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     request.verbosity = quiet     ? CliRequest::Verbosity::Quiet
                         : verbose ? CliRequest::Verbosity::Verbose
                                   : CliRequest::Verbosity::Normal;
-    const bool jobOptions =
-        !ports.empty() || method || mode || rom || erase || info || detect || !files.empty();
+    if (replyTimeout) {
+        const std::optional<long long> ms = replyTimeoutMs(*replyTimeout);
+        if (!ms) {
+            return fail("--reply-timeout takes seconds from 0 to 3600, not '" + *replyTimeout +
+                        "'");
+        }
+        request.replyTimeoutMs = *ms;
+    }
+    const bool jobOptions = !ports.empty() || method || mode || rom || erase || info || detect ||
+                            replyTimeout || !files.empty();
     if (listPorts || checkName) {
         if (listPorts && checkName) {
             return fail("--list-ports and --check-port cannot be combined");
@@ -300,7 +326,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     if (info) {
-        if (!ports.empty() || erase || mode) {
+        if (!ports.empty() || erase || mode || replyTimeout) {
             return fail("--info takes only FILE, --method and --rom");
         }
         if (files.size() != 1) {
@@ -475,6 +501,10 @@ std::string helpText() {
     }
     text += "  -e, --erase        " + methodsThat(erases) +
             ": erase the flash only (no FILE)\n"
+            "  --reply-timeout SECONDS\n"
+            "                     how long to wait for a late reply of the adapter before\n"
+            "                     the job ends with \"the adapter stopped answering\"\n"
+            "                     (default 2; a busy computer or USB hub delays replies)\n"
             "  -q, --quiet        print only the verdict and errors\n"
             "  -v, --verbose      also print the players' console lines\n"
             "  --detect           list the devices of the JTAG chain behind the adapter,\n"

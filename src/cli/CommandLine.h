@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "jobs/MethodTable.h"
+#include "platform/SerialPort.h"
 
 namespace fennick::cli {
 
@@ -32,6 +33,9 @@ struct CliRequest {
     // --info without --method on a file that several methods read (a .rbf): each of them
     // describes it, in table order. Empty otherwise (the one method is `method`).
     std::vector<MethodId> infoMethods;
+    // --reply-timeout: how long a late reply of the adapter is waited for before the
+    // adapter counts as gone (SerialPort::setDeadAdapterLimitMs).
+    long long replyTimeoutMs = SerialPort::kDefaultDeadAdapterLimitMs;
 };
 
 // The --port value that stands for every USB CDC-ACM adapter found (a gang).
@@ -47,9 +51,9 @@ struct ParseResult {
 
 // Reads the arguments after the program name:
 //   --port PORT [--port PORT...] [--method METHOD] [--mode short|long] [--rom NAME] [--erase]
-//   [FILE]
+//   [--reply-timeout SECONDS] [FILE]
 //   --info FILE [--method METHOD] [--rom NAME]
-//   --port PORT [--port PORT...] --detect
+//   --port PORT [--port PORT...] [--reply-timeout SECONDS] --detect
 //   --list-ports | --check-port NAME | --help | --version
 // plus --quiet / --verbose. Long options also take the form --option=VALUE; the short
 // forms are -p -m -r -e -q -v -h -V (a value attached, "-pSIM", or as the next argument;

@@ -61,6 +61,7 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     console.setQuiet(request.verbosity == CliRequest::Verbosity::Quiet);
     console.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
     GangJob gang(ports, console, stop);
+    gang.setDeadAdapterLimitMs(request.replyTimeoutMs);
     gang.setProgressObserver([&console](std::size_t port, std::int32_t position) {
         console.showPortProgress(port, position);
     });

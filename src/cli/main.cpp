@@ -115,6 +115,7 @@ int runJob(CliRequest request) {
         return fennick::cli::runGang(request, gStop);
     }
     fennick::AdapterPort port;
+    port.setDeadAdapterLimitMs(request.replyTimeoutMs);
     fennick::ConsoleSink sink;
     sink.setVerbosity(sinkVerbosity(request.verbosity));
     sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
@@ -167,6 +168,7 @@ int runDetect(CliRequest request) {
         return fennick::cli::runGang(request, gStop);
     }
     fennick::AdapterPort port;
+    port.setDeadAdapterLimitMs(request.replyTimeoutMs);
     fennick::ConsoleSink sink;
     sink.setVerbosity(sinkVerbosity(request.verbosity));
     sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);

@@ -17,6 +17,19 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// "12 replies came late, the slowest after 340 ms" (one reply: "1 reply came late, after
+// 340 ms"); empty when none did.
+std::string lateRepliesText(const SerialPort::LateReplies& late) {
+    if (late.count == 0) {
+        return {};
+    }
+    const std::string ms = std::to_string(late.slowestMs) + " ms";
+    if (late.count == 1) {
+        return "1 reply came late, after " + ms;
+    }
+    return std::to_string(late.count) + " replies came late, the slowest after " + ms;
+}
+
 JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
                               const std::string& methodText) {
     log.writeLog("This build of Fennick has no engine for [" + vendorText + ":" + methodText +
@@ -72,6 +85,14 @@ DownloadJob::DownloadJob(SerialPort& port, LogSink& log, StopFlag* stop)
 void DownloadJob::startJob() {
     if (ownsStop_) {
         stop_->store(0);
+    }
+    port_.resetLateReplies();
+}
+
+void DownloadJob::reportLateReplies() {
+    const std::string line = lateRepliesText(port_.lateReplies());
+    if (!line.empty()) {
+        log_.writeLog(line, true);
     }
 }
 
@@ -170,6 +191,7 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);
+    reportLateReplies();
     if (row->logsErrorResult && result.code != 0) {
         log_.writeLog("ERROR:" + std::to_string(result.code), true);
     }
@@ -202,6 +224,7 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);
+    reportLateReplies();
     closePort();
     return result;
 }
@@ -221,6 +244,7 @@ JobResult DownloadJob::detectChain(const std::string& portName, std::vector<std:
     const auto started = std::chrono::steady_clock::now();
     ChainDetection detection = detectChainOnPort(&port_, &log_, stop_);
     detection.result.seconds = secondsSince(started);
+    reportLateReplies();
     if (table != nullptr) {
         *table = detection.table;
     } else {

@@ -72,8 +72,10 @@ std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::
 //   missing file: "File not found:<name>", "ERROR:-1" (log), end;
 //   port open; on failure the reason ("Port [name]: no such device") when the port gives
 //   one, then "Com-port error. Please select correct communication port.";
-//   the file name (log); the method's job through CommandExecute, with an
-//   "ERROR:<r>" line for a non-zero result of the methods that log one (XSVF);
+//   the file name (log); the method's job through CommandExecute; when replies of the
+//   adapter came late (after the read time-out, within the dead-adapter limit) one line
+//   "12 replies came late, the slowest after 340 ms" (log); an "ERROR:<r>" line for a
+//   non-zero result of the methods that log one (XSVF);
 //   finally the port is closed (with the line pulse) so the next job can open it again.
 // erase():
 //   "Erase SPI FLASH ROM. [vendor:method]" or "Erase EPCS FLASH ROM. [vendor:method]" (log),
@@ -121,6 +123,8 @@ class DownloadJob {
     bool openPort(const std::string& portName);
     void closePort();
     void startJob();
+    // One log line when replies came late in the job (see SerialPort::LateReplies).
+    void reportLateReplies();
 
     SerialPort& port_;
     LogSink& log_;

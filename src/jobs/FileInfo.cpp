@@ -78,10 +78,25 @@ void refuse(FileInfo& info, std::string reason) {
     info.refusal = std::move(reason);
 }
 
+// The image a streaming writer loads the file into: 2 MiB, or the ROM's size when that is
+// larger; with no ROM chosen, the largest ROM's of the method.
+Image imageFor(int romType, RomFamily family) {
+    std::int32_t capacity = kImageCapacity;
+    if (romType != kNoRom) {
+        capacity = imageCapacityFor(romType);
+    } else if (family != RomFamily::None) {
+        for (const int type : romChoices(family)) {
+            capacity = std::max(capacity, imageCapacityFor(type));
+        }
+    }
+    return Image(static_cast<std::size_t>(capacity), 0xFF);
+}
+
 // The common refusals of an image loaded by a streaming writer.
-void checkImage(FileInfo& info, const ReadOutcome& read, int romType) {
+void checkImage(FileInfo& info, const ReadOutcome& read, int romType, const Image& image) {
     if (read.status == readstatus::kBeyondImage) {
-        refuse(info, "the file holds data beyond the 2 MiB image");
+        refuse(info, "the file holds data beyond the " +
+                         imageSizeText(static_cast<std::int64_t>(image.size())) + " image");
     } else if (read.status != readstatus::kLoaded) {
         refuse(info, "Invalid file format.");
     } else if (read.dataLength <= 0) {
@@ -201,7 +216,7 @@ HexSummary summariseHex(const std::string& fileName) {
 constexpr std::size_t kRangesShown = 16;
 
 void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
-    Image image(kImageCapacity, 0xFF);
+    Image image = imageFor(romType, family);
     const ReadOutcome read = IntelHexReader::load(fileName, image);
     const HexSummary summary = summariseHex(fileName);
     info.text += "Intel HEX: " + std::to_string(summary.records) + " records, " +
@@ -224,21 +239,21 @@ void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFa
     }
     info.text += "Data length (from address 0): " + std::to_string(read.dataLength) + " bytes\n";
     info.text += romLine(romType, read.dataLength, family);
-    checkImage(info, read, romType);
+    checkImage(info, read, romType, image);
 }
 
 // --- Raw images, POF, bitstreams ------------------------------------------------------
 
 void describeRaw(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
-    Image image(kImageCapacity, 0xFF);
+    Image image = imageFor(romType, family);
     const ReadOutcome read = RawImageReader::load(fileName, image);
     info.text += "Raw image: " + std::to_string(read.dataLength) + " bytes\n";
     info.text += romLine(romType, read.dataLength, family);
-    checkImage(info, read, romType);
+    checkImage(info, read, romType, image);
 }
 
 void describePof(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
-    Image image(kImageCapacity, 0xFF);
+    Image image = imageFor(romType, family);
     const PofReader::Outcome pof = PofReader::load(fileName, image);
     const auto line = [&](const char* label, const std::string& text) {
         info.text += std::string(label) + (text.empty() ? "(none)" : text) + "\n";
@@ -258,7 +273,7 @@ void describePof(FileInfo& info, const std::string& fileName, int romType, RomFa
         return;
     }
     info.text += romLine(romType, pof.read.dataLength, family);
-    checkImage(info, pof.read, romType);
+    checkImage(info, pof.read, romType, image);
 }
 
 // The text inside the brackets of a stored section line ("POS= 14 L=10  [design]").
@@ -292,7 +307,7 @@ void describeBit(FileInfo& info, const std::string& fileName) {
     info.text += "Date: " + bracketText(bit.sectionLines[4]) + "\n";
     info.text += "Time: " + bracketText(bit.sectionLines[5]) + "\n";
     info.text += "Bitstream: " + std::to_string(bit.read.dataLength) + " bytes\n";
-    checkImage(info, bit.read, kNoRom);
+    checkImage(info, bit.read, kNoRom, image);
 }
 
 // --- Chain descriptions ---------------------------------------------------------------

@@ -157,6 +157,7 @@ GangReport GangJob::runOnEveryPort(const PortJob& run, const Judge& judge) {
         const auto started = std::chrono::steady_clock::now();
         try {
             AdapterPort port;
+            port.setDeadAdapterLimitMs(deadAdapterLimitMs_);
             DownloadJob job(port, sink, &stop_);
             mine.result = run(job, i);
         } catch (const std::exception& error) {

@@ -106,6 +106,8 @@ class GangJob {
     GangReport detectChains();
 
     void requestStop() { stop_.store(1); }
+    // The dead-adapter limit of every adapter's port (SerialPort::setDeadAdapterLimitMs).
+    void setDeadAdapterLimitMs(long long milliseconds) { deadAdapterLimitMs_ = milliseconds; }
 
     const std::vector<std::string>& ports() const { return ports_; }
 
@@ -119,6 +121,7 @@ class GangJob {
     StopFlag& stop_;
     PortLogSink::ProgressObserver progress_;
     std::function<void(std::size_t, const GangPortResult&)> finished_;
+    long long deadAdapterLimitMs_ = SerialPort::kDefaultDeadAdapterLimitMs;
 };
 
 // The gang's outcome as one job result, for a front end that shows a single verdict (the

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "link/ReplyWait.h"
+
 namespace fennick {
 
 BitBangVariant BitBangVariant::altera() {
@@ -97,12 +99,30 @@ void BitBangLink::sendFrame() {
         return;
     }
     std::uint8_t reply[kFrameReplySize];
-    const std::size_t got = port_->read(reply, kFrameReplySize);
-    if (got < kFrameReplySize) {
-        ++frameTimeouts_;
-        failure_ = failureAfterShortRead();
-        report(variant_.frameTimeout);
+    (void)awaitReply(reply, kFrameReplySize, variant_.frameTimeout, frameTimeouts_);
+}
+
+bool BitBangLink::awaitReply(std::uint8_t* reply, std::size_t count, const LinkMessage& timeout,
+                             std::uint64_t& timeouts) {
+    const ReplyWaitResult wait = readReply(*port_, reply, count, stop_);
+    if (wait.late) {
+        ++lateReplies_;
     }
+    switch (wait.end) {
+        case ReplyWaitEnd::Complete:
+            return true;
+        case ReplyWaitEnd::Stopped:
+            // The job is over anyway; whatever the adapter still sends is dropped with the
+            // port's queue when the job ends.
+            return false;
+        case ReplyWaitEnd::Gone:
+        case ReplyWaitEnd::Silent:
+            break;
+    }
+    ++timeouts;
+    failure_ = failureAfterShortRead();
+    report(timeout);
+    return false;
 }
 
 int BitBangLink::readTDOBit() {
@@ -112,11 +132,7 @@ int BitBangLink::readTDOBit() {
         return variant_.levelOnSampleTimeout;
     }
     std::uint8_t reply[kSampleReplySize];
-    const std::size_t got = port_->read(reply, kSampleReplySize);
-    if (got < kSampleReplySize) {
-        ++sampleTimeouts_;
-        failure_ = failureAfterShortRead();
-        report(variant_.sampleTimeout);
+    if (!awaitReply(reply, kSampleReplySize, variant_.sampleTimeout, sampleTimeouts_)) {
         return variant_.levelOnSampleTimeout;
     }
     return (reply[2] & kSampleTdoMask) != 0 ? 1 : 0;

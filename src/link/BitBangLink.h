@@ -72,7 +72,9 @@ struct BitBangVariant {
 
 // The bit-bang frame layer: collects pin commands into "J" frames of at most 255 bytes,
 // sends a frame when it is full, when TDO is sampled or on request, and waits for the
-// adapter's 3-byte reply after each frame. Every wait is one read time-out of the port.
+// adapter's 3-byte reply after each frame. A reply that misses the port's read time-out is
+// waited for up to the port's dead-adapter limit (readReply) and, when it comes, used as if
+// it had come in time; only then does the link fail.
 // After a failure every operation returns at once: appendCommand and sendFrame drop the
 // commands, readTDOBit answers the variant's time-out level without waiting.
 class BitBangLink {
@@ -108,9 +110,15 @@ class BitBangLink {
     std::uint64_t framesSent() const { return framesSent_; }
     std::uint64_t frameTimeouts() const { return frameTimeouts_; }
     std::uint64_t sampleTimeouts() const { return sampleTimeouts_; }
+    // Replies that missed the read time-out (those that came within the limit included).
+    std::uint64_t lateReplies() const { return lateReplies_; }
 
   private:
     void report(const LinkMessage& message);
+    // Waits for a reply; false when it did not come (the failure is then recorded and
+    // reported with `timeout`), or when a stop request ended the wait.
+    bool awaitReply(std::uint8_t* reply, std::size_t count, const LinkMessage& timeout,
+                    std::uint64_t& timeouts);
     LinkFailure failureAfterShortRead() const;
 
     SerialPort* port_;
@@ -123,6 +131,7 @@ class BitBangLink {
     std::uint64_t framesSent_ = 0;
     std::uint64_t frameTimeouts_ = 0;
     std::uint64_t sampleTimeouts_ = 0;
+    std::uint64_t lateReplies_ = 0;
 };
 
 }  // namespace fennick

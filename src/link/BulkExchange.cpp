@@ -1,5 +1,6 @@
 #include "link/BulkExchange.h"
 
+#include "link/ReplyWait.h"
 #include "link/RomTypes.h"
 
 namespace fennick {
@@ -21,28 +22,51 @@ int BulkExchange::awaitReply(std::uint8_t commandLetter, int maxTries, int delay
     if (perAttempt > 0 && static_cast<long long>(maxTries) * perAttempt > kWaitBudgetMs) {
         maxTries = static_cast<int>(kWaitBudgetMs / perAttempt);
     }
+    return awaitReplyTries(commandLetter, maxTries, delayMs, stop);
+}
+
+int BulkExchange::awaitEraseReply(std::uint8_t commandLetter, std::int32_t romBytes,
+                                  const StopFlag* stop) {
+    return awaitReplyTries(commandLetter, eraseWaitTries(romBytes), kEraseWaitDelayMs, stop);
+}
+
+int BulkExchange::awaitReplyTries(std::uint8_t commandLetter, int maxTries, int delayMs,
+                                  const StopFlag* stop) {
     const std::uint8_t lower = commandLetter | letter::kLowerCaseBit;
+    // Once the attempts are used up the wait goes on until the dead-adapter limit has
+    // passed: a busy host or hub can hold a reply back longer than the attempts last.
+    const long long limitMs = port_ != nullptr ? port_->deadAdapterLimitMs() : 0;
+    WaitClock clock;
     int attempts = 0;
     int skipped = 0;
     for (;;) {
         if (stopRequested(stop)) {
             return exchange::kEarlyFinalOrStop;
         }
-        std::size_t got = port_ != nullptr ? port_->read(buffer_.data(), kReplySize) : 0;
+        std::size_t got =
+            port_ != nullptr
+                ? clock.timedRead(kReplySize, [&] { return port_->read(buffer_.data(), kReplySize); })
+                : 0;
         ++attempts;
         if (got < kReplySize) {
             // A short reply is a time-out: its bytes are not read as a reply. An adapter
             // that has gone (the port hung up) will not answer the next attempt either.
-            if (attempts > maxTries || (port_ != nullptr && port_->hungUp())) {
+            if (port_ == nullptr || port_->hungUp() ||
+                (attempts > maxTries && clock.elapsedMs() >= limitMs)) {
                 return exchange::kNoReply;
             }
             if (log_ != nullptr) {
                 log_->showProgress(attempts, 100);
             }
-            if (port_ != nullptr && !port_->pauseUnlessStopped(delayMs, stop)) {
+            if (!port_->pauseUnlessStopped(delayMs, stop)) {
                 return exchange::kEarlyFinalOrStop;
             }
+            clock.addPause(delayMs);
             continue;
+        }
+        if (attempts > maxTries + 1) {
+            // The attempts had run out before this reply came.
+            port_->noteLateReply(clock.elapsedMs());
         }
         const std::uint8_t kind = buffer_[1];
         bool final = false;
@@ -118,9 +142,8 @@ StreamResult BulkExchange::streamImage(std::span<const std::uint8_t> image,
             return {exchange::kOk, FailedWait::None};
         }
         const bool eraseWait = offset == 0 && eraseRomSize > 0;
-        int wait = eraseWait
-                       ? awaitReply(commandLetter, eraseRomSize / 1024, kEraseWaitDelayMs, stop)
-                       : awaitReply(commandLetter, kNormalWaitTries, delayMs, stop);
+        int wait = eraseWait ? awaitEraseReply(commandLetter, eraseRomSize, stop)
+                             : awaitReply(commandLetter, kNormalWaitTries, delayMs, stop);
         if (wait != exchange::kOk) {
             if (eraseWait) {
                 return {wait, FailedWait::First};
@@ -157,7 +180,7 @@ int BulkExchange::eraseExchange(std::uint8_t commandLetter, int romType, const S
     }
     (void)writeBuffer(buildStartFrame(commandLetter, static_cast<std::uint32_t>(size),
                                       romTypeByte(romType), kEraseFlag));
-    int wait = awaitReply(commandLetter, size / 1024, kEraseWaitDelayMs, stop);
+    int wait = awaitEraseReply(commandLetter, size, stop);
     if (wait == exchange::kOk || wait == exchange::kEarlyFinalOrStop) {
         return exchange::kOk;
     }

@@ -42,6 +42,12 @@ inline constexpr int kWriteRefused = -9;
 
 // Timings of the waits.
 inline constexpr int kEraseWaitDelayMs = 100;
+inline constexpr std::int32_t kEraseBytesPerTry = 1024;
+// The erase wait's attempts: one per KiB of the ROM. They are not cut to the one-minute
+// budget of the other waits: a large flash (EPCS128: 16 MiB) takes minutes to erase.
+constexpr int eraseWaitTries(std::int32_t romBytes) {
+    return romBytes / kEraseBytesPerTry;
+}
 inline constexpr int kNormalWaitTries = 20;
 inline constexpr int kWaitBudgetMs = 60000;
 inline constexpr int kAttemptReadCostMs = 170;
@@ -70,12 +76,16 @@ class BulkExchange {
     void setLog(LogSink* log) { log_ = log; }
 
     // 0 = acknowledged, 1-255 = the adapter's failure status, -5 = no reply,
-    // -7 = final status 0 or stop request.
+    // -7 = final status 0 or stop request. maxTries is cut so that the wait lasts about a
+    // minute at most (counting kAttemptReadCostMs per attempt's read).
     int awaitReply(std::uint8_t commandLetter, int maxTries, int delayMs, const StopFlag* stop);
+    // The wait while the adapter erases a ROM of `romBytes`: eraseWaitTries attempts of
+    // kEraseWaitDelayMs, however long they take.
+    int awaitEraseReply(std::uint8_t commandLetter, std::int32_t romBytes, const StopFlag* stop);
 
     // Streams the first `transferSize` positions of the image: positions below
     // `dataLength` carry image data, the rest 0xFF. `eraseRomSize` > 0 makes the first wait
-    // the erase wait (romSize / 1024 attempts of 100 ms).
+    // the erase wait (awaitEraseReply).
     StreamResult streamImage(std::span<const std::uint8_t> image, std::uint32_t dataLength,
                              std::uint8_t commandLetter, std::uint8_t typeByte,
                              std::uint32_t transferSize, std::int32_t eraseRomSize, int delayMs,
@@ -94,6 +104,10 @@ class BulkExchange {
 
   private:
     std::size_t writeBuffer(std::size_t length);
+    // awaitReply without the one-minute cut. Once the attempts are used up the wait still
+    // lasts until the port's dead-adapter limit has passed.
+    int awaitReplyTries(std::uint8_t commandLetter, int maxTries, int delayMs,
+                        const StopFlag* stop);
 
     SerialPort* port_;
     LogSink* log_;

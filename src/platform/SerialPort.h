@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,11 @@ namespace fennick {
 //    a fresh job never reads a reply meant for an earlier one.
 //  - hungUp() is true once the device has gone away under an open port (an unplugged
 //    adapter); reads then return at once with nothing.
+//
+// Besides the line itself a port carries the dead-adapter limit: how long the link keeps
+// waiting for a reply that missed the read time-out before it gives the adapter up (a busy
+// host or a slow USB hub delays replies without the adapter being gone), and the record of
+// the replies that came late in the current job.
 class SerialPort {
   public:
     virtual ~SerialPort() = default;
@@ -63,6 +69,41 @@ class SerialPort {
     static constexpr long long readTimeoutMs(std::size_t count) {
         return kReadTimeoutConstantMs + kReadTimeoutPerByteMs * static_cast<long long>(count);
     }
+
+    // The dead-adapter limit in milliseconds: a reply may take this long, counted from the
+    // start of its wait, before the adapter counts as gone. Set by the front end (any
+    // thread) before a job; read by the job's link.
+    static constexpr long long kDefaultDeadAdapterLimitMs = 2000;
+    static constexpr long long kMaxDeadAdapterLimitMs = 3600 * 1000;
+    void setDeadAdapterLimitMs(long long milliseconds) {
+        deadAdapterLimitMs_.store(milliseconds < 0 ? 0
+                                  : milliseconds > kMaxDeadAdapterLimitMs
+                                      ? kMaxDeadAdapterLimitMs
+                                      : milliseconds,
+                                  std::memory_order_relaxed);
+    }
+    long long deadAdapterLimitMs() const {
+        return deadAdapterLimitMs_.load(std::memory_order_relaxed);
+    }
+
+    // Replies that missed their specified wait but came within the limit, since the last
+    // reset (the start of a job). Touched only by the job's thread.
+    struct LateReplies {
+        std::uint64_t count = 0;
+        long long slowestMs = 0;
+    };
+    void noteLateReply(long long waitedMs) {
+        ++lateReplies_.count;
+        if (waitedMs > lateReplies_.slowestMs) {
+            lateReplies_.slowestMs = waitedMs;
+        }
+    }
+    const LateReplies& lateReplies() const { return lateReplies_; }
+    void resetLateReplies() { lateReplies_ = {}; }
+
+  private:
+    std::atomic<long long> deadAdapterLimitMs_{kDefaultDeadAdapterLimitMs};
+    LateReplies lateReplies_;
 };
 
 }  // namespace fennick

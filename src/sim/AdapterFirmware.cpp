@@ -76,9 +76,16 @@ void AdapterFirmware::receive(const std::uint8_t* data, std::size_t count, Micro
             break;
         }
         ++messages_;
+        logMessage(input_.data() + pos, length);
+        const std::int64_t lateEvery = board_.options().lateEvery;
+        lateMessage_ = lateEvery > 0 && messages_ % static_cast<std::uint64_t>(lateEvery) == 0;
+        if (lateMessage_) {
+            ++lateMessages_;
+        }
         if (!board_.options().silent) {
             handleMessage(input_.data() + pos, length, now);
         }
+        lateMessage_ = false;
         pos += length;
     }
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -301,6 +308,9 @@ void AdapterFirmware::sendMalformed(Micros now) {
 
 void AdapterFirmware::queueReply(const std::uint8_t* bytes, std::size_t count, Micros readyAt) {
     Reply r;
+    if (lateMessage_) {
+        readyAt += board_.options().lateMicros;
+    }
     r.readyAt = std::max(readyAt, lastReadyAt_);
     lastReadyAt_ = r.readyAt;
     r.length = static_cast<std::uint8_t>(count);
@@ -337,6 +347,25 @@ void AdapterFirmware::resetSession() {
     flash_ = nullptr;
     fpga_ = nullptr;
     xsvfFile_.clear();
+}
+
+void AdapterFirmware::logMessage(const std::uint8_t* msg, std::size_t length) {
+    const std::string& path = board_.options().messageLog;
+    if (path.empty()) {
+        return;
+    }
+    if (!messageLog_.is_open()) {
+        messageLog_.open(path, std::ios::app);
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string line;
+    line.reserve(length * 3);
+    for (std::size_t i = 0; i < length; ++i) {
+        line += kHex[msg[i] >> 4];
+        line += kHex[msg[i] & 0x0F];
+        line += i + 1 < length ? ' ' : '\n';
+    }
+    messageLog_ << line << std::flush;
 }
 
 void AdapterFirmware::dumpFlash() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ class AdapterFirmware {
 
     std::uint64_t messagesHandled() const { return messages_; }
     std::uint64_t jFrames() const { return jFrames_; }
+    // Messages whose replies were held back (BoardOptions::lateEvery).
+    std::uint64_t lateMessages() const { return lateMessages_; }
     // Whether the last flash dump could be written (true when none was asked for).
     bool lastDumpOk() const { return lastDumpOk_; }
     void setXsvfRunner(XsvfRunner runner) { xsvfRunner_ = std::move(runner); }
@@ -75,6 +78,7 @@ class AdapterFirmware {
     void queueReply(const std::uint8_t* bytes, std::size_t count, Micros readyAt);
     std::uint8_t finalStatus(std::uint8_t status) const;
     void dumpFlash();
+    void logMessage(const std::uint8_t* msg, std::size_t length);
 
     struct Reply {
         Micros readyAt = 0;
@@ -102,7 +106,11 @@ class AdapterFirmware {
 
     std::uint64_t messages_ = 0;
     std::uint64_t jFrames_ = 0;
+    // The replies of the message being handled come late (BoardOptions::lateEvery).
+    bool lateMessage_ = false;
+    std::uint64_t lateMessages_ = 0;
     bool lastDumpOk_ = true;
+    std::ofstream messageLog_;
 };
 
 }  // namespace fennick::sim

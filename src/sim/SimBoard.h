@@ -27,6 +27,10 @@ struct BoardOptions {
     double eraseScale = 1.0;
     // Delay of every reply, modelling the USB link.
     std::int64_t latencyMicros = 0;
+    // Every lateEvery-th message (0: none) is answered lateMicros later than it would be:
+    // a busy host or USB hub that holds replies back past the host's read time-out.
+    std::int64_t lateEvery = 0;
+    std::int64_t lateMicros = 0;
     // When 1-255: every streaming job (and XSVF run) ends with this status.
     int failStatus = 0;
     // The adapter reads everything and answers nothing.
@@ -35,6 +39,8 @@ struct BoardOptions {
     std::int64_t vanishAfterMessages = 0;
     // After every flash program or erase job the flash contents are written here.
     std::string flashDump;
+    // Every message the host sends is appended here, one line of hex bytes per message.
+    std::string messageLog;
 };
 
 // The simulated target board: the JTAG chain, the SPI and EPCS flashes and the two

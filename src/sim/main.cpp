@@ -100,13 +100,19 @@ void usage(std::FILE* out) {
                  "                      (auto, the default: the part the host names)\n"
                  "  --erase-scale F     bulk-erase time scale; 1 = 3 s for 16 MiB, 0 = instant\n"
                  "  --latency-us N      delay every reply by N microseconds (default 0)\n"
+                 "  --late-every N      hold back the replies to every Nth message (a busy\n"
+                 "                      host or USB hub), by --late-ms\n"
+                 "  --late-ms M         how long those replies come late (default 500 ms)\n"
                  "  --flash-dump FILE   write the flash contents to FILE after every flash job\n"
+                 "  --message-log FILE  append every message the host sends to FILE, one line\n"
+                 "                      of hex bytes per message\n"
                  "  --link PATH         also make a symbolic link PATH to the pty\n"
                  "  --fail CODE         end every download with failure status CODE (1-255)\n"
                  "  --silent            read everything, answer nothing\n"
                  "  --vanish-after N    close the pty after N messages (an unplugged adapter)\n"
                  "  --count N           serve N independent adapters (1-64), one path per line;\n"
-                 "                      --flash-dump and --link then get .1 ... .N appended\n"
+                 "                      --flash-dump, --message-log and --link then get\n"
+                 "                      .1 ... .N appended\n"
                  "  --help              this text\n"
                  "  --version           the program's version\n",
                  fennick::sim::BoardOptions::kDefaultChain,
@@ -133,6 +139,9 @@ int main(int argc, char** argv) {
     fennick::sim::BoardOptions options;
     std::string link;
     int count = 1;
+    constexpr long long kDefaultLateMs = 500;
+    constexpr long long kMicrosPerMs = 1000;
+    long long lateMs = kDefaultLateMs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -158,6 +167,8 @@ int main(int argc, char** argv) {
             options.epcs = argv[++i];
         } else if (arg == "--flash-dump") {
             options.flashDump = argv[++i];
+        } else if (arg == "--message-log") {
+            options.messageLog = argv[++i];
         } else if (arg == "--link") {
             link = argv[++i];
         } else if (arg == "--erase-scale" && parseDouble(argv[i + 1], real)) {
@@ -165,6 +176,12 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--latency-us" && parseLong(argv[i + 1], 0, 10000000, number)) {
             options.latencyMicros = number;
+            ++i;
+        } else if (arg == "--late-every" && parseLong(argv[i + 1], 1, 1LL << 40, number)) {
+            options.lateEvery = number;
+            ++i;
+        } else if (arg == "--late-ms" && parseLong(argv[i + 1], 0, 3600 * 1000, number)) {
+            lateMs = number;
             ++i;
         } else if (arg == "--count" && parseLong(argv[i + 1], 1, kMaxCount, number)) {
             count = static_cast<int>(number);
@@ -183,6 +200,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    options.lateMicros = lateMs * kMicrosPerMs;
+
     struct Adapter {
         std::unique_ptr<fennick::sim::SimBoard> board;
         std::unique_ptr<fennick::sim::PtyServer> server;
@@ -192,6 +211,7 @@ int main(int argc, char** argv) {
     for (int number = 1; number <= count; ++number) {
         fennick::sim::BoardOptions boardOptions = options;
         boardOptions.flashDump = numbered(options.flashDump, number, count);
+        boardOptions.messageLog = numbered(options.messageLog, number, count);
         std::string error;
         Adapter adapter;
         adapter.board = fennick::sim::SimBoard::create(boardOptions, error);

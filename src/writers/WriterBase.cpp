@@ -1,5 +1,6 @@
 #include "writers/WriterBase.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/RomTypes.h"
@@ -18,7 +19,26 @@ std::uint8_t letterByte(int commandLetter) {
 }
 }  // namespace
 
+std::int32_t imageCapacityFor(int romType) {
+    return std::max(kImageCapacity, romSize(romType));
+}
+
+std::string imageSizeText(std::int64_t bytes) {
+    constexpr std::int64_t kMebibyte = 1024 * 1024;
+    if (bytes % kMebibyte == 0) {
+        return std::to_string(bytes / kMebibyte) + " MiB";
+    }
+    return byteCount(bytes);
+}
+
 WriterBase::WriterBase() : image_(kImageCapacity, kErasedByte) {}
+
+void WriterBase::growImageFor(int romType) {
+    const auto wanted = static_cast<std::size_t>(imageCapacityFor(romType));
+    if (image_.size() < wanted) {
+        image_.resize(wanted, kErasedByte);
+    }
+}
 
 void WriterBase::setPort(SerialPort* port) {
     port_ = port;
@@ -43,13 +63,13 @@ void WriterBase::infoLine(const std::string& text) {
 }
 
 void WriterBase::setImageByte(std::int64_t position, std::uint8_t value) {
-    if (position >= 0 && position < kImageCapacity) {
+    if (position >= 0 && static_cast<std::uint64_t>(position) < image_.size()) {
         image_[static_cast<std::size_t>(position)] = value;
     }
 }
 
 std::uint8_t WriterBase::imageByte(std::int64_t position) const {
-    if (position >= 0 && position < kImageCapacity) {
+    if (position >= 0 && static_cast<std::uint64_t>(position) < image_.size()) {
         return image_[static_cast<std::size_t>(position)];
     }
     return kErasedByte;
@@ -78,7 +98,10 @@ void WriterBase::explainRefusal(int status) {
     if (status != readstatus::kBeyondImage) {
         return;
     }
-    std::string why = "the image holds 2 MiB";
+    std::string why = "the image holds " + imageSizeText(capacity());
+    if (capacity() > kImageCapacity) {
+        why += " (the size of the ROM)";
+    }
     if (neededBytes_ > 0) {
         why += "; this file has " + byteCount(neededBytes_);
     }
@@ -121,6 +144,8 @@ int WriterBase::runJob(const std::string& fileName, int commandLetter, int romTy
     if (eraseOnly) {
         return eraseRom(commandLetter, romType, stop);
     }
+    // A ROM larger than the image takes a file as large as itself.
+    growImageFor(romType);
     stop_ = stop;
     const int status = loadFile(fileName);
     stop_ = nullptr;

@@ -13,8 +13,12 @@
 
 namespace fennick {
 
-// Size of every writer's image: 2 MiB.
+// Size of a writer's image: 2 MiB, or the chosen ROM's size when the ROM is larger (a
+// writer's job grows the image to its ROM before it loads the file).
 inline constexpr std::int32_t kImageCapacity = 0x200000;
+std::int32_t imageCapacityFor(int romType);
+// "2 MiB", "16 MiB": an image size in words.
+std::string imageSizeText(std::int64_t bytes);
 
 // Results of the writer operations besides the exchange codes of BulkExchange.
 namespace writer {
@@ -64,7 +68,9 @@ class WriterBase {
     virtual std::int32_t transferSize() const;
 
     std::int32_t romSizeBytes() const { return romSize_; }
-    std::int32_t capacity() const { return kImageCapacity; }
+    std::int32_t capacity() const { return static_cast<std::int32_t>(image_.size()); }
+    // Makes the image (at least) as large as the ROM of `romType`; the new bytes are 0xFF.
+    void growImageFor(int romType);
 
     // Out-of-image positions read as 0xFF and are not written.
     void setImageByte(std::int64_t position, std::uint8_t value);
@@ -82,7 +88,8 @@ class WriterBase {
     // "SIZE: DATA=%d/%08X, ROM=%d/%08X" in the information box.
     void writeSizeLine();
     // After the refusal of a file that does not fit the image: a log line that says why
-    // ("the image holds 2 MiB; this file has 3,145,728 bytes"). Nothing for other statuses.
+    // ("the image holds 2 MiB; this file has 3,145,728 bytes", "the image holds 8 MiB (the
+    // size of EPCS64); ..."). Nothing for other statuses.
     void explainRefusal(int status);
     // "The adapter reported status 42.": a final reply that carries a failure status.
     static std::string adapterStatusLine(int status);

@@ -10,6 +10,7 @@
 #include "jtag/ChainReport.h"
 #include "jtag/IdcodeTable.h"
 #include "link/BitBangLink.h"
+#include "link/ReplyWait.h"
 #include "platform/Host.h"
 #include "xilinx/XsvfFileSource.h"
 #include "xilinx/XsvfLinkPins.h"
@@ -59,18 +60,28 @@ int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
     for (;;) {
         // Wait for the adapter to ask for a piece or to finish.
         std::array<std::uint8_t, kReplyLength> reply{};
+        // After the specified reads the wait goes on up to the dead-adapter limit: a busy
+        // host or hub may hold the request back that long. A port that hung up is gone.
+        const long long limitMs = port->deadAdapterLimitMs();
+        WaitClock clock;
         int reads = 0;
         int otherReplies = 0;
         for (;;) {
-            const std::size_t got = port->read(reply.data(), reply.size());
+            const std::size_t got = clock.timedRead(
+                reply.size(), [&] { return port->read(reply.data(), reply.size()); });
             ++reads;
             if (got < kReplyLength) {
                 // A partial reply cannot be trusted any more than a missing one.
-                if (reads > kMaxSilentReads || stopRequested(stop)) {
+                if ((reads > kMaxSilentReads && clock.elapsedMs() >= limitMs) ||
+                    stopRequested(stop) || port->hungUp()) {
                     return xsvf::kStreamAborted;
                 }
                 port->pause(kSilentReadPauseMs);
+                clock.addPause(kSilentReadPauseMs);
                 continue;
+            }
+            if (reads > kMaxSilentReads + 1) {
+                port->noteLateReply(clock.elapsedMs());
             }
             if (reply[kReplyKindIndex] == kReplyEnd) {
                 return reply[kReplyStatusIndex];

@@ -78,6 +78,18 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
         {{"--port", "x", "--detect=yes"}, "option --detect takes no value"},
         {{"--port", "a", "--port", "/dev/a", "--detect"}, "port /dev/a given twice"},
         {{"--detect", "--list-ports"}, "--list-ports takes no other option or file"},
+        {{"-p", "x", "--reply-timeout", "soon", "a.mcs"},
+         "--reply-timeout takes seconds from 0 to 3600, not 'soon'"},
+        {{"-p", "x", "--reply-timeout=-1", "a.mcs"},
+         "--reply-timeout takes seconds from 0 to 3600, not '-1'"},
+        {{"-p", "x", "--reply-timeout", "3601", "a.mcs"},
+         "--reply-timeout takes seconds from 0 to 3600, not '3601'"},
+        {{"-p", "x", "--reply-timeout", "1", "--reply-timeout", "2", "a.mcs"},
+         "option --reply-timeout given twice"},
+        {{"--info", "--reply-timeout", "1", "a.mcs"},
+         "--info takes only FILE, --method and --rom"},
+        {{"--check-port", "x", "--reply-timeout", "1"},
+         "--check-port takes no other option or file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{cliPath()};
