@@ -1,6 +1,7 @@
 #include "app/FennickDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -20,6 +21,7 @@
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -265,6 +267,26 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
     c_.gangPorts->Disable();
     gangRow->Add(c_.gangPorts, 0, wxALL, 5);
     box->Add(gangRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    // A busy computer or USB hub delays replies; only a reply this late means the adapter
+    // is gone.
+    auto* replyRow = new wxBoxSizer(wxHORIZONTAL);
+    replyRow->Add(newText(page, "Reply time-out (s)", "ID_REPLYTIMEOUTTEXT"), 0,
+                  wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    constexpr double kMsPerSecond = 1000.0;
+    c_.replyTimeout = new wxSpinCtrlDouble(
+        page, NewControlId(), wxString(), wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS,
+        0.0, static_cast<double>(SerialPort::kMaxDeadAdapterLimitMs) / kMsPerSecond,
+        static_cast<double>(SerialPort::kDefaultDeadAdapterLimitMs) / kMsPerSecond, 0.5,
+        "ID_REPLYTIMEOUT");
+    c_.replyTimeout->SetDigits(1);
+    c_.replyTimeout->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent& event) {
+        if (worker_) {
+            worker_->setDeadAdapterLimitMs(std::llround(event.GetValue() * kMsPerSecond));
+        }
+    });
+    replyRow->Add(c_.replyTimeout, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    box->Add(replyRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     // What is on the cable of the checked port: the JTAG chain's devices.
     auto* detectRow = new wxBoxSizer(wxHORIZONTAL);

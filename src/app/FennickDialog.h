@@ -21,6 +21,7 @@ class wxGauge;
 class wxNotebook;
 class wxPanel;
 class wxRadioButton;
+class wxSpinCtrlDouble;
 class wxStaticBitmap;
 class wxStaticText;
 class wxTextCtrl;
@@ -73,6 +74,8 @@ class FennickDialog : public wxDialog, public WorkerWindow {
         // list holds the ports that passed a check).
         wxCheckBox* gang = nullptr;
         wxCheckListBox* gangPorts = nullptr;
+        // How long a late reply of the adapter is waited for before it counts as gone.
+        wxSpinCtrlDouble* replyTimeout = nullptr;
         // "Detect Chain" on the port page (enabled once a port has checked GOOD) and the box
         // where its table shows (the page's information box only for a detection).
         wxButton* portDetectChain = nullptr;

@@ -181,10 +181,16 @@ void MyThread::detect() {
     window_->chainDetected(result_);
 }
 
+void MyThread::setDeadAdapterLimitMs(long long milliseconds) {
+    port_.setDeadAdapterLimitMs(milliseconds);
+    deadAdapterLimitMs_.store(milliseconds);
+}
+
 JobResult MyThread::runGang(GangWork work) {
     gangStop_.store(0);
     LogSink& log = window_->log();
     GangJob gang(request_.gangPorts, log, gangStop_);
+    gang.setDeadAdapterLimitMs(deadAdapterLimitMs_.load());
     // The one gauge follows the slowest adapter; one that has ended counts as full.
     std::mutex gaugeMutex;
     std::vector<std::int32_t> positions(request_.gangPorts.size(), 0);

@@ -73,6 +73,9 @@ class MyThread : public wxThread {
 
     // Asks a running download or erase to stop (any thread).
     void requestStop();
+    // The dead-adapter limit of the jobs to come (any thread): SerialPort's, for the one
+    // port and every port of a gang.
+    void setDeadAdapterLimitMs(long long milliseconds);
 
     // Window thread: waits for the running command to end, posts kQuit and joins the
     // thread. Safe to call more than once and when the thread never ran.
@@ -105,6 +108,7 @@ class MyThread : public wxThread {
     std::atomic<bool> busy_{false};
     bool quit_ = false;  // worker thread only
     WorkerRequest request_;
+    std::atomic<long long> deadAdapterLimitMs_{SerialPort::kDefaultDeadAdapterLimitMs};
     JobResult result_;  // written by the worker before it clears busy
     int lastPosted_ = kNoCommand;
     bool started_ = false;

@@ -32,7 +32,7 @@ ReplyWaitResult readReply(SerialPort& port, std::uint8_t* buffer, std::size_t co
                           const StopFlag* stop);
 
 // Time spent in the reads of a wait, in milliseconds, as the wait counts it: the real time
-// of each read, but never less than the read time-out for a read that found nothing (a port
+// of each read, but never less than the read time-out for a read that came up short (a port
 // in virtual time returns at once).
 class WaitClock {
   public:
@@ -42,7 +42,7 @@ class WaitClock {
         const long long before = nowMs();
         const std::size_t got = read();
         long long spent = nowMs() - before;
-        if (got == 0 && spent < SerialPort::readTimeoutMs(count)) {
+        if (got < count && spent < SerialPort::readTimeoutMs(count)) {
             spent = SerialPort::readTimeoutMs(count);
         }
         elapsedMs_ += spent;

@@ -104,12 +104,45 @@ TEST(SRunner, EraseWaitBudgets) {
     struct Case {
         int romType;
         int attempts;
-    } cases[] = {{100, 128}, {101, 222}, {102, 222}, {104, 222}};
+    } cases[] = {{100, 128}, {101, 512}, {102, 2048}, {104, 16384}};
     for (const Case& c : cases) {
         Job job({.silentAfterStart = true});
         ScratchFile file("design.rpd", test::patternBytes(10));
         EXPECT_EQ(job.program(file.path(), c.romType), exchange::kNoReply);
         EXPECT_EQ(job.port.readCalls(), c.attempts + 1) << c.romType;
+    }
+}
+
+TEST(SRunner, TheImageGrowsToTheChosenRom) {
+    // Larger than 2 MiB: programmed whole into a ROM that holds it, refused by a smaller
+    // one before anything is sent.
+    const Bytes data = test::patternBytes(3 * 1024 * 1024 + 5);
+    ScratchFile file("design.rpd", data);
+    struct Case {
+        int romType;
+        int result;
+        std::int32_t capacity;
+    } cases[] = {
+        {103, 0, 8 * 1024 * 1024},    // EPCS64
+        {104, 0, 16 * 1024 * 1024},   // EPCS128
+        {102, -4, 2 * 1024 * 1024},   // EPCS16: the 2 MiB image, as before
+    };
+    for (const Case& c : cases) {
+        Job job;
+        EXPECT_EQ(job.program(file.path(), c.romType), c.result) << c.romType;
+        EXPECT_EQ(job.writer.capacity(), c.capacity) << c.romType;
+        if (c.result != 0) {
+            EXPECT_TRUE(job.port.writes().empty()) << c.romType;
+            continue;
+        }
+        ASSERT_EQ(job.adapter.startFrames().size(), 1u);
+        // The start frame announces the whole file; every byte arrives where it belongs.
+        const Bytes& start = job.adapter.startFrames()[0];
+        EXPECT_EQ((std::uint32_t{start[2]} << 24) | (std::uint32_t{start[3]} << 16) |
+                      (std::uint32_t{start[4]} << 8) | start[5],
+                  data.size());
+        EXPECT_EQ(job.adapter.receivedImage(), data) << c.romType;
+        EXPECT_EQ(job.adapter.finalFrames(), 1);
     }
 }
 

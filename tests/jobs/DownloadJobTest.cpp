@@ -238,18 +238,29 @@ TEST_F(DownloadJobTest, ARefusedBitFileShowsThePositionAndKeyTheReaderFound) {
 }
 
 TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
-    // 3 MiB raw image for the EPCS writer: more than the 2 MiB image.
+    // 3 MiB raw image for the EPCS writer: more than the 2 MiB image of an EPCS16 job.
     const std::string big = write("design.rpd", std::string(3 * 1024 * 1024, '\x5A'));
     DownloadRequest request = spiRequest(big);
     request.method = MethodId::Epcs;
     request.vendorText = "ALTERA";
     request.methodText = "SRunner";
     request.mode = 'L';
-    request.romType = 103;  // EPCS64
+    request.romType = 102;  // EPCS16
     DownloadJob job(port_, sink_);
     EXPECT_FALSE(job.download(request).succeeded());
     EXPECT_NE(sink_.logText().find(std::string(S) + "Invalid file format.\n" + S +
                                    "the image holds 2 MiB; this file has 3,145,728 bytes\n"),
+              std::string::npos)
+        << sink_.logText();
+
+    // An EPCS64 job's image is the ROM's 8 MiB: 9 MiB do not fit it.
+    sink_.reset();
+    request.fileName = write("huge.rpd", std::string(9 * 1024 * 1024, '\x5A'));
+    request.romType = 103;  // EPCS64
+    EXPECT_FALSE(job.download(request).succeeded());
+    EXPECT_NE(sink_.logText().find(std::string(S) + "Invalid file format.\n" + S +
+                                   "the image holds 8 MiB (the size of the ROM); this file has "
+                                   "9,437,184 bytes\n"),
               std::string::npos)
         << sink_.logText();
 

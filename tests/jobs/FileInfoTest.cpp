@@ -154,9 +154,13 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
          "not a VME file of a known version", "Version: __VME9.9 (not a known VME version)\n"},
         {write("good.txt", vmeFile("____12.1", true)), MethodId::Vme, kNoRom,
          "VME files must end with the extension .vme", ""},
-        // Images: beyond the 2 MiB image, empty, larger than the chosen ROM.
-        {writeText("far.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n"), MethodId::SpiFlash,
-         kNoRom, "the file holds data beyond the 2 MiB image",
+        // Images: beyond the image (2 MiB, or the ROM's size: 4 MiB for the largest SPI
+        // flash when none is chosen), empty, larger than the chosen ROM.
+        {writeText("far.mcs", ":020000040040BA\n:0100000055AA\n:00000001FF\n"), MethodId::SpiFlash,
+         kNoRom, "the file holds data beyond the 4 MiB image",
+         "  0x00400000-0x00400000 (1 bytes)\n"},
+        {writeText("past.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n"),
+         MethodId::SpiFlash, 4, "the file holds data beyond the 2 MiB image",
          "  0x00200000-0x00200000 (1 bytes)\n"},
         {write("empty.rbf", {}), MethodId::PassiveSerial, kNoRom, "the file is empty",
          "Raw image: 0 bytes\n"},

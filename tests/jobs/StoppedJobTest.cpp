@@ -22,6 +22,7 @@
 #include "sim/PtyServer.h"  // pseudo-terminals: POSIX only
 #endif
 #include "sim/SimBoard.h"
+#include "sim/SimDirectPort.h"
 #include "sim/SimulatedPort.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
@@ -274,6 +275,114 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
     serving.join();
 }
 #endif
+
+// ---- a stopped job leaves the adapter ready for the next one ---------------------------
+
+// The simulated adapter in virtual time with a hand on the wire: it asks the job to stop
+// after a set number of writes, or at the first write from then on after which TCK is
+// high (the level the pin commands of the "J" frames leave it at).
+class StopPointPort : public sim::SimDirectPort {
+  public:
+    using SimDirectPort::SimDirectPort;
+
+    void arm(StopFlag* stop, int afterWrites, bool onTckHigh) {
+        stop_ = stop;
+        stopAfter_ = afterWrites;
+        onTckHigh_ = onTckHigh;
+        writes_ = 0;
+        stoppedWithTckHigh_ = false;
+    }
+    int writes() const { return writes_; }
+    bool stoppedWithTckHigh() const { return stoppedWithTckHigh_; }
+
+    std::size_t write(const std::uint8_t* data, std::size_t count) override {
+        ++writes_;
+        if (count >= 3 && data[1] == 'J') {
+            for (std::size_t i = 2; i < count; ++i) {
+                if ((data[i] & 0xF0) == 0x80) {
+                    tckHigh_ = (data[i] & 0x08) != 0;
+                }
+            }
+        }
+        if (stop_ != nullptr && stopAfter_ > 0 && writes_ >= stopAfter_ &&
+            (!onTckHigh_ || tckHigh_) && !stopRequested(stop_)) {
+            stoppedWithTckHigh_ = tckHigh_;
+            stop_->store(1);
+        }
+        return SimDirectPort::write(data, count);
+    }
+
+  private:
+    StopFlag* stop_ = nullptr;
+    int stopAfter_ = 0;
+    bool onTckHigh_ = false;
+    bool tckHigh_ = false;
+    bool stoppedWithTckHigh_ = false;
+    int writes_ = 0;
+};
+
+TEST(StoppedJobLeavesTheAdapterReady, EveryMethodStoppedAnywhereThenTheNextJobSucceeds) {
+    const test::ScratchFile spi("design.mcs", test::hexFile(test::patternBytes(8192)));
+    const test::ScratchFile rpd("design.rpd", test::patternBytes(60000));
+    const std::vector<Case> cases = {
+        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kShortBuffer, 0},
+        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kLongBuffer, 0},
+        {MethodId::SpiFlash, spi.path(), 'I', 0},
+        {MethodId::SlaveSerial, example("xilinx_slave_serial.bit"), 'H', 0},
+        {MethodId::JtagConfiguration, example("altera_jtag.cdf"), 0, 0},
+        {MethodId::Epcs, rpd.path(), 'L', 101},
+        {MethodId::PassiveSerial, example("altera_config.rbf"), 'M', 0},
+        {MethodId::Vme, example("lattice_jtag.vme"), 0, 0},
+        {MethodId::Svf, example("jtag_example.svf"), job::kShortBuffer, 0},
+        {MethodId::Svf, example("jtag_example.svf"), job::kLongBuffer, 0},
+    };
+    // After a stopped job of each kind, the JTAG configuration and the method's own job.
+    const Case jtag = cases[4];
+    constexpr int kStopPoints = 12;
+    for (const Case& c : cases) {
+        const MethodRow& row = *findMethod(c.method);
+        SCOPED_TRACE(std::string(row.cliName) + " " + c.file);
+        sim::BoardOptions options;
+        options.eraseScale = 0.0;
+        std::string error;
+        const std::unique_ptr<sim::SimBoard> board = sim::SimBoard::create(options, error);
+        ASSERT_NE(board, nullptr) << error;
+        StopPointPort port(*board);
+        RecordingSink sink;
+        StopFlag stop{0};
+        DownloadJob job(port, sink, &stop);
+        const auto runJob = [&](const Case& which, int stopAfter, bool onTckHigh) {
+            stop.store(0);
+            port.arm(&stop, stopAfter, onTckHigh);
+            sink.reset();
+            return job.download(requestForMethod(*findMethod(which.method), "SIM", which.file,
+                                                 which.mode, which.romType),
+                                PortErrorPolicy::EndRun);
+        };
+        const JobResult whole = runJob(c, 0, false);
+        ASSERT_TRUE(whole.succeeded()) << sink.logText();
+        const int allWrites = port.writes();
+        // Stop points spread over the whole job, each once as it is and once moved on to
+        // the next write that leaves TCK high.
+        for (int point = 0; point < kStopPoints; ++point) {
+            const int stopAfter = 1 + point * (allWrites - 1) / kStopPoints;
+            for (const bool onTckHigh : {false, true}) {
+                SCOPED_TRACE("stopped after write " + std::to_string(stopAfter) +
+                             (onTckHigh ? " with TCK high" : ""));
+                const JobResult stopped = runJob(c, stopAfter, onTckHigh);
+                EXPECT_NE(stopped.outcome, JobResult::Outcome::Failed) << sink.logText();
+                for (const Case& next : {jtag, c}) {
+                    const JobResult again = runJob(next, 0, false);
+                    EXPECT_TRUE(again.succeeded())
+                        << findMethod(next.method)->cliName << " after the stop: "
+                        << outcomeName(again.outcome) << " " << again.code << " "
+                        << again.reason << "\n"
+                        << sink.logText() << sink.allInfoText();
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace fennick

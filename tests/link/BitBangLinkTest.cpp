@@ -6,6 +6,8 @@
 
 #include "link/BitBangLink.h"
 #include "log/RecordingSink.h"
+#include "sim/SimBoard.h"
+#include "sim/SimDirectPort.h"
 #include "support/TestPort.h"
 
 namespace fennick {
@@ -140,6 +142,12 @@ TEST_F(LinkFixture, TheFirstUnansweredFrameEndsTheTrafficWithOneMessage) {
         link.sendFrame();
         EXPECT_EQ(link.failure(), LinkFailure::NoReply) << c.name;
         EXPECT_TRUE(link.halted()) << c.name;
+        // The reply was waited for up to the dead-adapter limit, read by read.
+        const long long limit = SerialPort::kDefaultDeadAdapterLimitMs;
+        EXPECT_GE(silent.virtualTimeMs(), limit) << c.name;
+        EXPECT_LE(silent.virtualTimeMs(), limit + SerialPort::readTimeoutMs(3)) << c.name;
+        const int reads = silent.readCalls();
+        const long long waited = silent.virtualTimeMs();
         for (int i = 0; i < 300; ++i) {
             link.appendCommand(pin::kTckHigh);
         }
@@ -147,10 +155,11 @@ TEST_F(LinkFixture, TheFirstUnansweredFrameEndsTheTrafficWithOneMessage) {
         EXPECT_EQ(link.readTDOBit(), c.level) << c.name;
         link.sendEndCode();
         EXPECT_EQ(silent.writes().size(), 1u) << c.name << ": frames after the failure";
-        EXPECT_EQ(silent.readCalls(), 1) << c.name;
+        EXPECT_EQ(silent.readCalls(), reads) << c.name;
         EXPECT_EQ(log.allInfoText(), c.info) << c.name;
         EXPECT_EQ(log.consoleText(), "") << c.name;
-        EXPECT_EQ(silent.virtualTimeMs(), SerialPort::readTimeoutMs(3)) << c.name;
+        EXPECT_EQ(silent.virtualTimeMs(), waited) << c.name;
+        EXPECT_EQ(silent.lateReplies().count, 0u) << c.name;
     }
 }
 
@@ -227,6 +236,108 @@ TEST_F(LinkFixture, ClosedPortAnswersAtOnce) {
     EXPECT_EQ(link.frameTimeouts(), 1u);
     EXPECT_EQ(link.failure(), LinkFailure::Disconnected);
     EXPECT_EQ(port.virtualTimeMs(), 0);
+}
+
+// ---- late replies -----------------------------------------------------------------
+
+// Reads the default board's chain the way a player does: reset, Shift-DR, 64 samples
+// (every device's IDCODE or BYPASS bit), each sample a frame of its own and a reply.
+std::vector<int> readChainBits(BitBangLink& link) {
+    link.sendStartCode();
+    const std::uint8_t toShiftDr[] = {1, 1, 1, 1, 1, 0, 1, 0, 0};
+    for (const std::uint8_t tms : toShiftDr) {
+        link.appendCommand(tms != 0 ? pin::kTmsHigh : pin::kTmsLow);
+        link.appendCommand(pin::kTckHigh);
+        link.appendCommand(pin::kTckLow);
+    }
+    std::vector<int> bits;
+    for (int i = 0; i < 64; ++i) {
+        bits.push_back(link.readTDOBit());
+        link.appendCommand(pin::kTdiHigh);
+        link.appendCommand(pin::kTckHigh);
+        link.appendCommand(pin::kTckLow);
+    }
+    link.sendEndCode();
+    return bits;
+}
+
+struct LateRun {
+    std::vector<int> bits;
+    LinkFailure failure = LinkFailure::None;
+    std::uint64_t late = 0;
+    SerialPort::LateReplies lateReplies;
+    std::string info;
+    long long elapsedMs = 0;
+};
+
+LateRun runOnBoard(std::int64_t lateEvery, std::int64_t lateMs, long long limitMs,
+                   const StopFlag* stop = nullptr) {
+    sim::BoardOptions options;
+    options.lateEvery = lateEvery;
+    options.lateMicros = lateMs * 1000;
+    std::string error;
+    const std::unique_ptr<sim::SimBoard> board = sim::SimBoard::create(options, error);
+    EXPECT_NE(board, nullptr) << error;
+    sim::SimDirectPort port(*board);
+    port.setDeadAdapterLimitMs(limitMs);
+    RecordingSink log;
+    BitBangLink link(&port, &log, BitBangVariant::vme());
+    link.setStopFlag(stop);
+    LateRun run;
+    run.bits = readChainBits(link);
+    run.failure = link.failure();
+    run.late = link.lateReplies();
+    run.lateReplies = port.lateReplies();
+    run.info = log.allInfoText();
+    run.elapsedMs = port.nowMicros() / 1000;
+    return run;
+}
+
+TEST(LateReplies, AReplyWithinTheLimitIsUsedAsIfItHadComeInTime) {
+    const LateRun healthy = runOnBoard(0, 0, SerialPort::kDefaultDeadAdapterLimitMs);
+    ASSERT_EQ(healthy.failure, LinkFailure::None);
+    ASSERT_EQ(healthy.late, 0u);
+    // Every message late, every fifth late, and late right up to the limit.
+    struct Case {
+        std::int64_t every, lateMs;
+        long long limitMs;
+    } cases[] = {{1, 300, 2000}, {5, 1900, 2000}, {3, 4000, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.every) + " " + std::to_string(c.lateMs));
+        const LateRun late = runOnBoard(c.every, c.lateMs, c.limitMs);
+        EXPECT_EQ(late.failure, LinkFailure::None);
+        EXPECT_EQ(late.info, "");
+        // The same bits in the same order: no reply was taken for another.
+        EXPECT_EQ(late.bits, healthy.bits);
+        EXPECT_GT(late.late, 0u);
+        EXPECT_EQ(late.lateReplies.count, late.late);
+        EXPECT_GE(late.lateReplies.slowestMs, c.lateMs - SerialPort::readTimeoutMs(3));
+        EXPECT_LE(late.lateReplies.slowestMs, c.lateMs + SerialPort::readTimeoutMs(3));
+    }
+}
+
+TEST(LateReplies, AReplyLaterThanTheLimitEndsTheLink) {
+    struct Case {
+        std::int64_t lateMs;
+        long long limitMs;
+    } cases[] = {{2500, 2000}, {700, 500}, {200, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lateMs) + " " + std::to_string(c.limitMs));
+        const LateRun late = runOnBoard(4, c.lateMs, c.limitMs);
+        EXPECT_EQ(late.failure, LinkFailure::NoReply);
+        EXPECT_EQ(late.info, "ERROR: read command timeout.\n");
+        EXPECT_EQ(late.lateReplies.count, 0u);
+    }
+}
+
+TEST(LateReplies, AStopEndsTheWaitForALateReply) {
+    StopFlag stop{1};
+    const LateRun late = runOnBoard(1, 60000, 120000, &stop);
+    // Given up at the first late reply without a time-out message: the stop, not the
+    // adapter, ended the job.
+    EXPECT_EQ(late.failure, LinkFailure::None);
+    EXPECT_EQ(late.info, "");
+    EXPECT_LT(late.elapsedMs, 60000);
 }
 
 }  // namespace

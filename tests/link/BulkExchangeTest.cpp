@@ -330,6 +330,29 @@ TEST(AwaitReply, AttemptBudgets) {
     }
 }
 
+TEST(AwaitReply, TheEraseWaitTakesEveryAttemptOfItsRom) {
+    // One attempt of 100 ms per KiB of the ROM, however long that is: an EPCS128's bulk
+    // erase takes minutes, the one-minute cut of the other waits would end it at 58 s.
+    struct Case {
+        std::int32_t romBytes;
+        int expectedReads;
+    };
+    const Case cases[] = {
+        {0x10000, 65},
+        {0x200000, 2049},
+        {0x1000000, 16385},
+    };
+    for (const Case& c : cases) {
+        TestPort port;
+        BulkExchange ex(&port, nullptr);
+        EXPECT_EQ(ex.awaitEraseReply('L', c.romBytes, nullptr), exchange::kNoReply);
+        EXPECT_EQ(port.readCalls(), c.expectedReads) << c.romBytes;
+        // Each attempt is a read time-out of a 6-byte reply and a pause of 100 ms.
+        EXPECT_GE(port.virtualTimeMs(), static_cast<long long>(c.expectedReads - 1) * 260)
+            << c.romBytes;
+    }
+}
+
 TEST(Erase, StartFrameAndOutcomes) {
     struct Case {
         const char* name;

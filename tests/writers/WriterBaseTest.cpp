@@ -154,8 +154,9 @@ TEST(WriterBase, EraseNamesTheRomAndReportsASilentAdapter) {
     EXPECT_EQ(b.writer.eraseRom(kEpcsLetter, 102, &b.stop), exchange::kNoReply);
     EXPECT_EQ(b.info(), "Erase ROM:EPCS16\n");
     EXPECT_EQ(b.log(), "<stamp> No response Erase ROM command.\n");
-    // 222 attempts (60,000 / 270) plus the one that ends the wait.
-    EXPECT_EQ(b.port.readCalls(), 223);
+    // One attempt per KiB of the ROM (2,048), not cut to a minute, plus the one that ends
+    // the wait.
+    EXPECT_EQ(b.port.readCalls(), 2049);
 }
 
 TEST(WriterBase, EraseEndsWithTheAdaptersStatus) {

@@ -102,7 +102,7 @@ TEST(XSPIWriter, EraseWaitBudgets) {
     struct Case {
         int romType;
         int attempts;
-    } cases[] = {{0, 64}, {1, 128}, {2, 222}, {6, 222}};
+    } cases[] = {{0, 64}, {1, 128}, {2, 256}, {6, 4096}};
     for (const Case& c : cases) {
         Job job({.silentAfterStart = true});
         ScratchFile file("design.mcs", ":0400000001020304F2\n");

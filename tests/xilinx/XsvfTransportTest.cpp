@@ -272,6 +272,8 @@ TEST(XsvfLongBuffer, TheFirstUnansweredFrameOrSampleEndsTheRun) {
                           .u8(0x01)
                           .op(XCOMPLETE)
                           .bytes;
+    // Without patience for late replies: the first missing sample ends the run.
+    noSamples.port.setDeadAdapterLimitMs(0);
     EXPECT_EQ(noSamples.run(file, job::kLongBuffer), kErrorUnknown);
     EXPECT_EQ(noSamples.sink.consoleText(),
               "ERROR: readTDOBit timeout.\n"
@@ -412,28 +414,38 @@ TEST(XsvfShortBuffer, TheAdaptersStatusIsTheResult) {
     }
 }
 
-TEST(XsvfShortBuffer, ASilentAdapterEndsTheStreamAfterElevenReads) {
-    Job job;
-    StreamAdapter adapter;
-    adapter.silent = true;
-    job.port.setResponder(adapter.responder());
-    EXPECT_EQ(job.run(fileOfSize(100), job::kShortBuffer), kStreamAborted);
-    EXPECT_EQ(job.port.pauses(), std::vector<int>(10, 5));
-    // Eleven 6-byte reads of 160 ms, ten pauses, then the end frame's reply.
-    EXPECT_EQ(job.port.readCalls(), 12);
-    EXPECT_EQ(job.port.writes().back(), kEndFrameAlone);
+TEST(XsvfShortBuffer, ASilentAdapterEndsTheStreamAfterElevenReadsAndTheLimit) {
+    // Eleven 6-byte reads of 160 ms with pauses of 5 ms between them, and as many more as
+    // the dead-adapter limit asks for (2 s: thirteen); then the end frame's reply.
+    struct Case {
+        long long limitMs;
+        int reads;
+    } cases[] = {{0, 11}, {1500, 11}, {2000, 13}, {5000, 31}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limitMs);
+        Job job;
+        job.port.setDeadAdapterLimitMs(c.limitMs);
+        StreamAdapter adapter;
+        adapter.silent = true;
+        job.port.setResponder(adapter.responder());
+        EXPECT_EQ(job.run(fileOfSize(100), job::kShortBuffer), kStreamAborted);
+        EXPECT_EQ(job.port.pauses(), std::vector<int>(static_cast<std::size_t>(c.reads - 1), 5));
+        EXPECT_EQ(job.port.readCalls(), c.reads + 1);
+        EXPECT_EQ(job.port.writes().back(), kEndFrameAlone);
 
-    // A short reply is no better than none.
-    Job partial;
-    partial.port.setResponder([](const Bytes& written, test::TestPort& port) {
-        if (isBitBangFrame(written)) {
-            port.queueReply({0, 0, 0});
-        } else {
-            port.queueReply({0x06, 0x74, 0});
-        }
-    });
-    EXPECT_EQ(partial.run(fileOfSize(100), job::kShortBuffer), kStreamAborted);
-    EXPECT_EQ(partial.port.pauses().size(), 10u);
+        // A short reply is no better than none.
+        Job partial;
+        partial.port.setDeadAdapterLimitMs(c.limitMs);
+        partial.port.setResponder([](const Bytes& written, test::TestPort& port) {
+            if (isBitBangFrame(written)) {
+                port.queueReply({0, 0, 0});
+            } else {
+                port.queueReply({0x06, 0x74, 0});
+            }
+        });
+        EXPECT_EQ(partial.run(fileOfSize(100), job::kShortBuffer), kStreamAborted);
+        EXPECT_EQ(partial.port.pauses().size(), static_cast<std::size_t>(c.reads - 1));
+    }
 }
 
 TEST(XsvfShortBuffer, OtherRepliesAreReadPast) {
