@@ -45,6 +45,21 @@ const char* linkFailureReason(LinkFailure failure) {
 BitBangLink::BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant)
     : port_(port), log_(log), variant_(std::move(variant)) {}
 
+BitBangLink::~BitBangLink() {
+    leaveReadyAfterStop();
+}
+
+void BitBangLink::leaveReadyAfterStop() {
+    if (!stopRequested(stop_) || failed()) {
+        return;
+    }
+    fill_ = kFrameHeaderSize;
+    if (tckHigh_) {
+        appendCommand(pin::kTckLow);
+        sendFrame();
+    }
+}
+
 void BitBangLink::report(const LinkMessage& message) {
     switch (message.target) {
         case MessageTarget::InfoLine:
@@ -88,6 +103,11 @@ void BitBangLink::sendFrame() {
     frame_[0] = static_cast<std::uint8_t>(fill_);
     frame_[1] = kBitBangLetter;
     const std::size_t length = static_cast<std::size_t>(fill_);
+    for (std::size_t i = kFrameHeaderSize; i < length; ++i) {
+        if (frame_[i] == pin::kTckHigh || frame_[i] == pin::kTckLow) {
+            tckHigh_ = frame_[i] == pin::kTckHigh;
+        }
+    }
     fill_ = kFrameHeaderSize;
     ++framesSent_;
     const std::size_t written = port_ != nullptr ? port_->write(frame_.data(), length) : 0;

@@ -82,6 +82,11 @@ class BitBangLink {
     // `port` and `log` are borrowed; `log` may be null (messages to the information box
     // are then dropped).
     BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant);
+    // A link whose job was stopped leaves the adapter as the next job needs it (see
+    // leaveReadyAfterStop).
+    ~BitBangLink();
+    BitBangLink(const BitBangLink&) = delete;
+    BitBangLink& operator=(const BitBangLink&) = delete;
 
     void appendCommand(std::uint8_t code);
     void sendFrame();
@@ -105,6 +110,16 @@ class BitBangLink {
     bool halted() const { return failed() || stopRequested(stop_); }
     // Forgets an earlier failure (a new job on the same engine object).
     void clearFailure() { failure_ = LinkFailure::None; }
+
+    // After a stop: drops the pending commands and, when the frames sent so far left TCK
+    // high, sends one frame that brings it low. A stop can come between the two halves of
+    // a clock pulse; with TCK left high the next job's first rising edge would be lost and
+    // its TAP reset (five clocks with TMS high) would come one clock short. With TCK low
+    // the next job's reset brings the TAP back from whatever state the stop left it in.
+    // Does nothing when the job was not stopped or the link has failed (the adapter is
+    // gone). Called by the destructor; an engine may call it earlier.
+    void leaveReadyAfterStop();
+    bool tckHigh() const { return tckHigh_; }
 
     // Counts for progress and benchmarks.
     std::uint64_t framesSent() const { return framesSent_; }
@@ -132,6 +147,7 @@ class BitBangLink {
     std::uint64_t frameTimeouts_ = 0;
     std::uint64_t sampleTimeouts_ = 0;
     std::uint64_t lateReplies_ = 0;
+    bool tckHigh_ = false;  // the TCK level the frames sent so far left the adapter at
 };
 
 }  // namespace fennick
