@@ -45,6 +45,12 @@ int JRunner::describeChain(const std::string& descriptionName) {
 }
 
 int JRunner::runConfiguration(const std::string& descriptionName, const StopFlag* stop) {
+    const int result = configureChain(descriptionName, stop);
+    link_.leaveReadyAfterStop();
+    return result;
+}
+
+int JRunner::configureChain(const std::string& descriptionName, const StopFlag* stop) {
     bindBorrowed();
     // Every run starts from scratch: the host's idea of the TAP state is only a belief,
     // and nothing of an earlier description may carry over.

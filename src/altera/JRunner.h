@@ -87,6 +87,8 @@ class JRunner : public WriterBase {
     std::int32_t familyIndex() const { return chain_.familyIndex(); }
 
   private:
+    // runConfiguration without the tidying after a stop.
+    int configureChain(const std::string& descriptionName, const StopFlag* stop);
     // The port and log sink are set on the writer base after construction: the link, the
     // TAP driver and the reader take them from there at every entry.
     void bindBorrowed();

@@ -29,6 +29,7 @@ ChainDetection detectChainOnPort(SerialPort* port, LogSink* log, const StopFlag*
     jtag::LinkJtagPins pins(link);
     detection.scan = jtag::ChainDetector(pins).detect();
     link.sendEndCode();
+    link.leaveReadyAfterStop();
     detection.scan.exchanges = pins.exchanges();
 
     JobResult& result = detection.result;

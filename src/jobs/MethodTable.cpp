@@ -110,8 +110,8 @@ std::string checkSvf(const std::string& fileName, const StopFlag*, LogSink*) {
     return jtag::checkSvfFile(file.get(), false, summary, error) ? std::string() : error;
 }
 
-// Creates the writer of a job (its image 2 MiB, or its ROM's size), lends it the port and the log sink,
-// makes the call and destroys it.
+// Creates the writer of a job (its image 2 MiB, or its ROM's size), lends it the port and the log
+// sink, makes the call and destroys it.
 template <typename Writer, typename Call>
 JobResult runWriter(const EngineCall& call, Call entry) {
     std::unique_ptr<Writer> writer;

@@ -20,7 +20,9 @@ constexpr Sentence kWriterCodes[] = {
     {-1, "the file could not be read as a file of this method"},
     {-2, "the file holds no data"},
     {-3, "the file's data is larger than the chosen ROM"},
-    {-4, "the file holds more data than the image (2 MiB, or the ROM's size when larger), or data beyond it"},
+    {-4,
+     "the file holds more data than the image (2 MiB, or the ROM's size when larger), or data "
+     "beyond it"},
     {-5, "the adapter stopped answering"},
     {-6, "the adapter acknowledged another frame after the last one instead of a status"},
     {-7, "the adapter reported an early end (or the job was stopped during a wait)"},

@@ -243,6 +243,7 @@ int runSvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink* 
     if (!stopRequested(stop)) {
         link.sendEndCode();
     }
+    link.leaveReadyAfterStop();
     if (link.failed() && result == svf::kSuccess) {
         result = svf::kLinkFailed;  // what the chain got is not what the file holds
     }

@@ -99,6 +99,7 @@ int ispVME::runVmeJob(SerialPort* port, const std::string& fileName, LogSink* lo
                                   ? jtag::describeFoundChain(link_)
                                   : std::string();
     link_.sendEndCode();
+    link_.leaveReadyAfterStop();
     // The end frame is part of the job: when the adapter does not take it, the device has
     // not been left as a finished run leaves it, and the box must not say PASS.
     if (link_.failed() && result >= 0) {

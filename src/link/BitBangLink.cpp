@@ -45,10 +45,6 @@ const char* linkFailureReason(LinkFailure failure) {
 BitBangLink::BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant)
     : port_(port), log_(log), variant_(std::move(variant)) {}
 
-BitBangLink::~BitBangLink() {
-    leaveReadyAfterStop();
-}
-
 void BitBangLink::leaveReadyAfterStop() {
     if (!stopRequested(stop_) || failed()) {
         return;

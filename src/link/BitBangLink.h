@@ -82,11 +82,6 @@ class BitBangLink {
     // `port` and `log` are borrowed; `log` may be null (messages to the information box
     // are then dropped).
     BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant);
-    // A link whose job was stopped leaves the adapter as the next job needs it (see
-    // leaveReadyAfterStop).
-    ~BitBangLink();
-    BitBangLink(const BitBangLink&) = delete;
-    BitBangLink& operator=(const BitBangLink&) = delete;
 
     void appendCommand(std::uint8_t code);
     void sendFrame();
@@ -117,7 +112,7 @@ class BitBangLink {
     // its TAP reset (five clocks with TMS high) would come one clock short. With TCK low
     // the next job's reset brings the TAP back from whatever state the stop left it in.
     // Does nothing when the job was not stopped or the link has failed (the adapter is
-    // gone). Called by the destructor; an engine may call it earlier.
+    // gone). Every engine calls it as its job ends.
     void leaveReadyAfterStop();
     bool tckHigh() const { return tckHigh_; }
 

@@ -45,7 +45,8 @@ int BulkExchange::awaitReplyTries(std::uint8_t commandLetter, int maxTries, int 
         }
         std::size_t got =
             port_ != nullptr
-                ? clock.timedRead(kReplySize, [&] { return port_->read(buffer_.data(), kReplySize); })
+                ? clock.timedRead(kReplySize,
+                                  [&] { return port_->read(buffer_.data(), kReplySize); })
                 : 0;
         ++attempts;
         if (got < kReplySize) {

@@ -76,10 +76,9 @@ class SerialPort {
     static constexpr long long kDefaultDeadAdapterLimitMs = 2000;
     static constexpr long long kMaxDeadAdapterLimitMs = 3600 * 1000;
     void setDeadAdapterLimitMs(long long milliseconds) {
-        deadAdapterLimitMs_.store(milliseconds < 0 ? 0
-                                  : milliseconds > kMaxDeadAdapterLimitMs
-                                      ? kMaxDeadAdapterLimitMs
-                                      : milliseconds,
+        deadAdapterLimitMs_.store(milliseconds < 0                        ? 0
+                                  : milliseconds > kMaxDeadAdapterLimitMs ? kMaxDeadAdapterLimitMs
+                                                                          : milliseconds,
                                   std::memory_order_relaxed);
     }
     long long deadAdapterLimitMs() const {

@@ -221,6 +221,7 @@ int runXsvfJob(SerialPort* port, const std::string& fileName, int mode, LogSink*
     if (!stopRequested(stop)) {
         link.sendEndCode();
     }
+    link.leaveReadyAfterStop();
     if (link.failed() && result == xsvf::kSuccess) {
         result = xsvf::kErrorUnknown;  // what the board got is not what the file holds
     }

@@ -548,9 +548,8 @@ TEST_F(RunFixture, AnAdapterThatFallsSilentMidRunEndsItWithNoFurtherFrame) {
         EXPECT_EQ(p.writes().size(), answered + 1);
         // Only the one unanswered reply was waited for, up to the dead-adapter limit.
         EXPECT_GE(p.shortReads(), 1);
-        EXPECT_LE(p.shortReads(), SerialPort::kDefaultDeadAdapterLimitMs /
-                                          SerialPort::readTimeoutMs(3) +
-                                      1);
+        EXPECT_LE(p.shortReads(),
+                  SerialPort::kDefaultDeadAdapterLimitMs / SerialPort::readTimeoutMs(3) + 1);
         EXPECT_FALSE(infoHas("successful..."));
         // Data the adapter did not take is not " done".
         EXPECT_FALSE(infoHas(" done\n"));

@@ -260,9 +260,9 @@ TEST_F(TapFixture, LoadingOneDeviceShiftsDeviceNFirst) {
     // After the five steps to SHIFT_IR come the TDI levels of the 30 bits (the 30th, the
     // exiting one, without a clock).
     std::vector<int> tdi;
-    for (std::uint8_t b : Bytes(sent.begin() + 15, sent.end())) {
-        if (b == 0x10 || b == 0x11) {
-            tdi.push_back(b & 1);
+    for (std::size_t i = 15; i < sent.size(); ++i) {
+        if (sent[i] == 0x10 || sent[i] == 0x11) {
+            tdi.push_back(sent[i] & 1);
         }
     }
     ASSERT_EQ(tdi.size(), 30u);

@@ -123,9 +123,9 @@ TEST(SRunner, TheImageGrowsToTheChosenRom) {
         int result;
         std::int32_t capacity;
     } cases[] = {
-        {103, 0, 8 * 1024 * 1024},    // EPCS64
-        {104, 0, 16 * 1024 * 1024},   // EPCS128
-        {102, -4, 2 * 1024 * 1024},   // EPCS16: the 2 MiB image, as before
+        {103, 0, 8 * 1024 * 1024},   // EPCS64
+        {104, 0, 16 * 1024 * 1024},  // EPCS128
+        {102, -4, 2 * 1024 * 1024},  // EPCS16: the 2 MiB image, as before
     };
     for (const Case& c : cases) {
         Job job;

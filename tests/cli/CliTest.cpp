@@ -86,8 +86,7 @@ TEST(CliUsage, ErrorsGiveOneLineAndTheUsageWithStatus2) {
          "--reply-timeout takes seconds from 0 to 3600, not '3601'"},
         {{"-p", "x", "--reply-timeout", "1", "--reply-timeout", "2", "a.mcs"},
          "option --reply-timeout given twice"},
-        {{"--info", "--reply-timeout", "1", "a.mcs"},
-         "--info takes only FILE, --method and --rom"},
+        {{"--info", "--reply-timeout", "1", "a.mcs"}, "--info takes only FILE, --method and --rom"},
         {{"--check-port", "x", "--reply-timeout", "1"},
          "--check-port takes no other option or file"},
     };

@@ -137,8 +137,8 @@ TEST_F(LateReplyEndToEnd, AGangWithLateRepliesSucceedsOnEveryAdapter) {
     constexpr int kAdapters = 4;
     SimProcess sim;
     std::string error;
-    ASSERT_TRUE(sim.start({"--count", std::to_string(kAdapters), "--late-every", "300",
-                           "--late-ms", "400", "--latency-us", "1000"},
+    ASSERT_TRUE(sim.start({"--count", std::to_string(kAdapters), "--late-every", "300", "--late-ms",
+                           "400", "--latency-us", "1000"},
                           error, kAdapters))
         << error;
     std::vector<std::string> argv = {cliPath()};

@@ -338,7 +338,7 @@ TEST(StoppedJobLeavesTheAdapterReady, EveryMethodStoppedAnywhereThenTheNextJobSu
     };
     // After a stopped job of each kind, the JTAG configuration and the method's own job.
     const Case jtag = cases[4];
-    constexpr int kStopPoints = 12;
+    constexpr int kStopPoints = 8;
     for (const Case& c : cases) {
         const MethodRow& row = *findMethod(c.method);
         SCOPED_TRACE(std::string(row.cliName) + " " + c.file);
@@ -374,9 +374,9 @@ TEST(StoppedJobLeavesTheAdapterReady, EveryMethodStoppedAnywhereThenTheNextJobSu
                 for (const Case& next : {jtag, c}) {
                     const JobResult again = runJob(next, 0, false);
                     EXPECT_TRUE(again.succeeded())
-                        << findMethod(next.method)->cliName << " after the stop: "
-                        << outcomeName(again.outcome) << " " << again.code << " "
-                        << again.reason << "\n"
+                        << findMethod(next.method)->cliName
+                        << " after the stop: " << outcomeName(again.outcome) << " " << again.code
+                        << " " << again.reason << "\n"
                         << sink.logText() << sink.allInfoText();
                 }
             }

@@ -15,6 +15,7 @@ namespace {
 using test::BulkResponder;
 using test::ScratchFile;
 using test::TestPort;
+using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kSpiLetter = 'I';
 constexpr int kEpcsLetter = 'L';
@@ -273,17 +274,44 @@ TEST(WriterBase, WithoutALogSinkResultsAreTheSame) {
 }
 
 TEST(WriterBase, FileBeyondTheImageIsRefusedBeforeAnythingIsSent) {
+    // The image is 2 MiB, or the ROM's size when the ROM is larger (M25P32: 4 MiB).
+    struct Case {
+        int romType;
+        const char* hex;
+        const char* why;
+    } cases[] = {
+        {5, ":020000040020DA\n:0100000055AA\n",
+         "<stamp> the image holds 2 MiB; this file has 2,097,153 bytes\n"},
+        {6, ":020000040040BA\n:0100000055AA\n",
+         "<stamp> the image holds 4 MiB (the size of the ROM); this file has 4,194,305 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        Bench b;
+        BulkResponder adapter;
+        adapter.attach(b.port);
+        ScratchFile file("big.mcs", c.hex);
+        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, c.romType, false, &b.stop),
+                  readstatus::kBeyondImage);
+        EXPECT_EQ(b.log(), std::string("<stamp> Invalid file format.\n") + c.why);
+        EXPECT_EQ(b.writer.dataLength(), 0);
+        EXPECT_TRUE(b.port.writes().empty());
+    }
+}
+
+TEST(WriterBase, AFileBeyondTwoMiBReachesARomThatHoldsIt) {
+    // 2 MiB + 1 byte into an M25P32: the whole ROM is sent, the file's bytes where they
+    // belong.
     Bench b;
     BulkResponder adapter;
     adapter.attach(b.port);
-    ScratchFile file("big.mcs", ":020000040020DA\n:0100000055AA\n");
-    EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 6, false, &b.stop),
-              readstatus::kBeyondImage);
-    EXPECT_EQ(b.log(),
-              "<stamp> Invalid file format.\n"
-              "<stamp> the image holds 2 MiB; this file has 2,097,153 bytes\n");
-    EXPECT_EQ(b.writer.dataLength(), 0);
-    EXPECT_TRUE(b.port.writes().empty());
+    ScratchFile file("big.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n");
+    EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 6, false, &b.stop), 0);
+    EXPECT_EQ(b.writer.dataLength(), 0x200001);
+    EXPECT_EQ(b.writer.capacity(), 0x400000);
+    const Bytes received = adapter.receivedImage();
+    ASSERT_GT(received.size(), 0x200000u);
+    EXPECT_EQ(received[0x200000], 0x55);
+    EXPECT_EQ(adapter.dataFrames().size(), 0x400000u / 128);
 }
 
 TEST(WriterBase, TransferSizeIsTheRomSize) {
