@@ -111,8 +111,8 @@ TEST_F(LateReplyEndToEnd, LateRepliesLeaveTheWireAsInAHealthyRun) {
             runJob({"--late-every", c.every, "--late-ms", "500"}, c.args, lateLog);
         EXPECT_EQ(late.exitCode, 0) << late.out << late.err;
         EXPECT_NE(late.err.find("Result: 0"), std::string::npos) << late.err;
-        EXPECT_NE(late.err.find(" replies came late, the slowest after "), std::string::npos)
-            << late.err;
+        // "1 reply came late, after 502 ms" or "3 replies came late, the slowest after ...".
+        EXPECT_NE(late.err.find(" came late, "), std::string::npos) << late.err;
         const std::string healthyMessages = readText(healthyLog);
         const std::string lateMessages = readText(lateLog);
         EXPECT_GT(lineCount(healthyMessages), 10u);

@@ -238,7 +238,11 @@ TEST(VmeJob, ASilentAdapterEndsThePlayAtItsStartFrame) {
     EXPECT_EQ(info.find("verification fail"), std::string::npos);
     EXPECT_NE(info.find("| FAIL! |"), std::string::npos);
     EXPECT_EQ(port.writes().size(), 1u);
-    EXPECT_EQ(port.virtualTimeMs(), SerialPort::readTimeoutMs(3));
+    // The start frame's reply was waited for up to the dead-adapter limit, nothing more
+    // (no delay of the file was waited).
+    EXPECT_GE(port.virtualTimeMs(), SerialPort::kDefaultDeadAdapterLimitMs);
+    EXPECT_LE(port.virtualTimeMs(),
+              SerialPort::kDefaultDeadAdapterLimitMs + SerialPort::readTimeoutMs(3));
 }
 
 }  // namespace
