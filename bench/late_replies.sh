@@ -45,7 +45,7 @@ start_sim() {
     [[ -n $port ]] || { echo "fennick-sim did not start" >&2; exit 1; }
 }
 
-# Seconds (3 decimals) that "$@" takes; its exit status in $status.
+# Runs "$@": the seconds it took (3 decimals) in $took, its exit status in $status.
 timed() {
     local start end
     start=$(date +%s.%N)
@@ -54,15 +54,15 @@ timed() {
     status=$?
     set -e
     end=$(date +%s.%N)
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+    took=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
 }
 
 failed=0
 echo "A silent adapter (every reply 10 s late): time to give it up"
 for limit in 2 5; do
     start_sim --late-every 1 --late-ms 10000
-    took=$(timed "$cli" --port "$port" --reply-timeout "$limit" --method jrunner \
-        examples/altera_jtag.cdf)
+    timed "$cli" --port "$port" --reply-timeout "$limit" --method jrunner \
+        examples/altera_jtag.cdf
     stop_sim
     bound=$((limit + 1))
     verdict=$(grep -E '^(OK|FAILED|STOPPED)' "$work/err" | tail -n 1 || true)
@@ -74,12 +74,14 @@ done
 
 echo "The JTAG configuration example, every 100th reply 500 ms late"
 start_sim
-healthy=$(timed "$cli" --port "$port" --method jrunner examples/altera_jtag.cdf)
+timed "$cli" --port "$port" --method jrunner examples/altera_jtag.cdf
+healthy=$took
 stop_sim
 start_sim --late-every 100 --late-ms 500
-late=$(timed "$cli" --port "$port" --method jrunner examples/altera_jtag.cdf)
+timed "$cli" --port "$port" --method jrunner examples/altera_jtag.cdf
+late=$took
 stop_sim
 printf '  healthy %s s, with late replies %s s (exit %s): %s\n' "$healthy" "$late" "$status" \
-    "$(grep -o '[0-9]* replies came late.*' "$work/err" || echo 'no late reply reported')"
+    "$(grep -o '[0-9]* repl[a-z]* came late.*' "$work/err" || echo 'no late reply reported')"
 [[ $status -eq 0 ]] || failed=1
 exit "$failed"
