@@ -76,6 +76,7 @@ class MyThread : public wxThread {
     // The dead-adapter limit of the jobs to come (any thread): SerialPort's, for the one
     // port and every port of a gang.
     void setDeadAdapterLimitMs(long long milliseconds);
+    long long deadAdapterLimitMs() const { return deadAdapterLimitMs_.load(); }
 
     // Window thread: waits for the running command to end, posts kQuit and joins the
     // thread. Safe to call more than once and when the thread never ran.

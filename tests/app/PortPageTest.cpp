@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 
 #include "GuiTestSupport.h"
 
@@ -44,6 +45,18 @@ TEST_F(PortPageTest, CheckMarksGoodGreenAndBadRed) {
     click(c().portCheck);
     waitIdle();
     EXPECT_TRUE(logText().EndsWith(" Bad Communication Port [].\n")) << logText();
+}
+
+TEST_F(PortPageTest, TheReplyTimeOutReachesTheWorker) {
+    // 2 s until the user changes it; the worker's jobs (one port or a gang) take the new
+    // value.
+    EXPECT_DOUBLE_EQ(c().replyTimeout->GetValue(), 2.0);
+    EXPECT_EQ(dialog_->worker().deadAdapterLimitMs(), 2000);
+    c().replyTimeout->SetValue(7.5);
+    wxSpinDoubleEvent changed(wxEVT_SPINCTRLDOUBLE, c().replyTimeout->GetId(), 7.5);
+    changed.SetEventObject(c().replyTimeout);
+    c().replyTimeout->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(dialog_->worker().deadAdapterLimitMs(), 7500);
 }
 
 TEST_F(PortPageTest, SimulatedAdapterChecksGood) {
