@@ -11,6 +11,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libwxgtk3.2-dev
     srecord
+    # The window's translations: msgfmt builds the catalogues, xgettext checks them.
+    gettext
     clang-14 libclang-rt-14-dev clang-format
     xvfb xauth fonts-noto-cjk
     dpkg-dev desktop-file-utils man-db

@@ -247,6 +247,9 @@ int checkPort(const std::string& name) {
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     const bool good = fennick::checkPort(port, sink, name);
+    // The verdict the help promises, on standard output; the log says why.
+    std::printf("%s: %s\n", good ? "GOOD" : "BAD", name.c_str());
+    std::fflush(stdout);
     printResult(good ? 0 : -1);
     return good ? kExitSuccess : kExitFailure;
 }

@@ -366,8 +366,9 @@ std::string seconds(double value) {
     return value < 1 ? format("%.0f ms", value * 1000) : format("%.1f s", value);
 }
 
-void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fileSize) {
-    const XsvfSummary s = summariseXsvf(fileName);
+void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fileSize,
+                  const StopFlag* stop) {
+    const XsvfSummary s = summariseXsvf(fileName, stop);
     info.text += "XSVF commands: " + std::to_string(s.commands) + "\n";
     for (int code = 0; code <= xsvf::kLastCommand; ++code) {
         if (s.counts[static_cast<std::size_t>(code)] != 0) {
@@ -402,7 +403,7 @@ void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fi
 
 // --- VME ------------------------------------------------------------------------------
 
-void describeVme(FileInfo& info, const std::string& fileName) {
+void describeVme(FileInfo& info, const std::string& fileName, const StopFlag* stop) {
     info.text += std::string("Lattice Semiconductor VME file player, ispVME engine, version ") +
                  ispVME::kEngineVersion + "\n";
     const VmeFileFacts facts = readVmeFileFacts(fileName);
@@ -418,7 +419,7 @@ void describeVme(FileInfo& info, const std::string& fileName) {
         info.text += format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n",
                             facts.expectedCrc, facts.computedCrc);
     }
-    const std::string problem = vmeFileProblem(fileName);
+    const std::string problem = vmeFileProblem(fileName, stop);
     if (!problem.empty()) {
         refuse(info, problem);
     }
@@ -453,7 +454,8 @@ void describeSvf(FileInfo& info, const std::string& fileName) {
 
 }  // namespace
 
-FileInfo describeFile(const std::string& fileName, MethodId method, int romType) {
+FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
+                      const StopFlag* stop) {
     FileInfo info;
     info.valid = true;
     const filecheck::FileAccess access = filecheck::fileAccess(fileName);
@@ -474,7 +476,7 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
     const RomFamily family = row != nullptr ? row->rom : RomFamily::None;
     switch (method) {
         case MethodId::Xsvf:
-            describeXsvf(info, fileName, size);
+            describeXsvf(info, fileName, size, stop);
             break;
         case MethodId::SpiFlash:
             describeHex(info, fileName, romType, family);
@@ -503,7 +505,7 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
             describeRaw(info, fileName, kNoRom, RomFamily::None);
             break;
         case MethodId::Vme:
-            describeVme(info, fileName);
+            describeVme(info, fileName, stop);
             break;
         case MethodId::Svf:
             describeSvf(info, fileName);
@@ -515,10 +517,16 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
     // The check a download makes before it opens the port comes first: its refusal is
     // the one the user would meet.
     if (row != nullptr && row->checkFile) {
-        const std::string problem = row->checkFile(fileName, nullptr, nullptr);
+        const std::string problem = row->checkFile(fileName, stop, nullptr);
         if (!problem.empty()) {
             refuse(info, problem);
         }
+    }
+    // A look cut short says nothing about the file: never that the method takes it.
+    if (stopRequested(stop)) {
+        info.stopped = true;
+        info.valid = false;
+        info.refusal = "stopped before the whole file was read";
     }
     return info;
 }

@@ -75,7 +75,7 @@ TEST_F(AddedMethod, ShowsInHelpIsTakenByMethodAndRunsThroughTheDownload) {
     EXPECT_NE(help.find("  fuse "), std::string::npos) << help;
     EXPECT_NE(help.find("ACME Fuse Blower"), std::string::npos);
     EXPECT_NE(help.find("fennick-cli --port ttyACM0 --method fuse board.fuse"), std::string::npos);
-    EXPECT_NE(help.find("--mode slow|fast"), std::string::npos) << help;
+    EXPECT_NE(help.find("fuse (slow|fast):"), std::string::npos) << help;
 
     const cli::ParseResult defaults =
         cli::parseCommandLine({"--port", "ttyACM0", "--method", "fuse", "board.fuse"});

@@ -1,0 +1,96 @@
+// The window's language: chosen from the environment as gettext programs choose, Japanese
+// from the catalogue, every text of the window in it, the log's lines still English.
+#include "app/Language.h"
+
+#include <map>
+
+#include "GuiTestSupport.h"
+
+namespace fennick::test {
+namespace {
+
+TEST(Language, ChosenFromTheEnvironmentAsUsersExpect) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{"LANG", "ja_JP.UTF-8"}}, "ja"},
+        {{{"LANG", "ja_JP.eucJP"}}, "ja"},
+        {{{"LANG", "de_DE.UTF-8"}}, ""},
+        {{{"LANG", "en_US.UTF-8"}}, ""},
+        {{{"LANG", "C.UTF-8"}}, ""},
+        // LANGUAGE comes first, in its order; English ends the search.
+        {{{"LANGUAGE", "ja:en"}, {"LANG", "en_US.UTF-8"}}, "ja"},
+        {{{"LANGUAGE", "fr:ja"}, {"LANG", "de_DE.UTF-8"}}, "ja"},
+        {{{"LANGUAGE", "en:ja"}, {"LANG", "ja_JP.UTF-8"}}, ""},
+        {{{"LANGUAGE", "de"}, {"LANG", "ja_JP.UTF-8"}}, "ja"},
+        // ... but not under the C locale, as in gettext.
+        {{{"LANGUAGE", "ja"}, {"LANG", "C"}}, ""},
+        // LC_ALL before LC_MESSAGES before LANG.
+        {{{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "ja"},
+        {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, ""},
+        {{{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "ja"},
+    };
+    for (const Case& c : cases) {
+        const std::string chosen = chooseLanguage(
+            [&](const char* name) {
+                const auto found = c.environment.find(name);
+                return found == c.environment.end() ? std::string() : found->second;
+            },
+            catalogueLanguages());
+        std::string said;
+        for (const auto& [name, value] : c.environment) {
+            said += name + "=" + value + " ";
+        }
+        EXPECT_EQ(chosen, c.chosen) << said;
+    }
+}
+
+// A window built in Japanese.
+class JapaneseWindow : public DialogTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(useLanguage("ja")) << "the ja catalogue was not found beside the program";
+        DialogTest::SetUp();
+    }
+    void TearDown() override {
+        DialogTest::TearDown();
+        useLanguage("");
+    }
+};
+
+TEST_F(JapaneseWindow, EveryTextOfTheWindowIsInTheCatalogue) {
+    // Every page once, so every text has been looked up.
+    for (int vendor = 0; vendor < static_cast<int>(c().methodBooks.size()); ++vendor) {
+        const int methods =
+            vendor == 0 ? 1 : static_cast<int>(c().methodBooks[vendor]->GetPageCount());
+        for (int method = 0; method < methods; ++method) {
+            showPage(vendor, method);
+        }
+    }
+    EXPECT_EQ(untranslatedTexts(), std::vector<std::string>{});
+    EXPECT_EQ(c().download->GetLabelText(), wxString::FromUTF8("ダウンロード"));
+    EXPECT_EQ(c().quit->GetLabelText(), wxString::FromUTF8("終了"));
+}
+
+// The log's lines are the program's own, in English, whatever the window's language.
+TEST_F(JapaneseWindow, TheLogStaysEnglish) {
+    showPage(1, 1);
+    c().openPortName->SetValue("/dev/ttyACM9");
+    c().methods[1].fileName->SetValue("/nonexistent/design.mcs");
+    click(c().download);
+    waitIdle();
+    EXPECT_NE(logText().Find(" Start download. [XILINX:SPI Direct]\n"), wxNOT_FOUND) << logText();
+    EXPECT_NE(logText().Find(" File not found:/nonexistent/design.mcs\n"), wxNOT_FOUND);
+}
+
+TEST(Language, EnglishNeedsNoCatalogue) {
+    ASSERT_TRUE(useLanguage(""));
+    EXPECT_EQ(tr("DOWNLOAD"), "DOWNLOAD");
+    EXPECT_TRUE(untranslatedTexts().empty());
+}
+
+}  // namespace
+}  // namespace fennick::test
