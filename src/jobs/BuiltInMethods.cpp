@@ -17,6 +17,7 @@
 #include "lattice/VmeCodes.h"
 #include "lattice/VmeFileCheck.h"
 #include "lattice/ispVME.h"
+#include "link/BufferMode.h"
 #include "link/RomTypes.h"
 #include "log/Numbers.h"
 #include "platform/Host.h"
@@ -32,9 +33,9 @@ namespace fennick {
 
 namespace {
 
-// The XSVF download modes.
-constexpr int kShortBuffer = 0;
-constexpr int kLongBuffer = 1;
+// The XSVF and SVF download modes.
+using job::kLongBuffer;
+using job::kShortBuffer;
 
 // Command letters of the streaming protocol.
 constexpr int kLetterSpi = 'I';

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "jobs/CommandExecute.h"
-#include "jobs/JobCodes.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
