@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "jobs/MethodTable.h"
 
@@ -12,6 +13,12 @@ struct FileInfo {
     bool valid = false;   // the method would accept the file
     std::string text;     // lines, each ending in "\n"
     std::string refusal;  // why the method would refuse it (one line), when !valid
+
+    // Marks the file as one the method would refuse, for this reason.
+    void refuse(std::string reason) {
+        valid = false;
+        refusal = std::move(reason);
+    }
 };
 
 // Describes `fileName` as `method` reads it. `romType` is the ROM the job would write
@@ -19,5 +26,19 @@ struct FileInfo {
 // smallest ROM that holds the data). Never writes to the adapter or to a log; a damaged
 // or hostile file gives a refusal, never more than a bounded read of it.
 FileInfo describeFile(const std::string& fileName, MethodId method, int romType);
+
+// The file descriptions the built-in methods' rows name (MethodRow::describe).
+namespace describe {
+void xsvf(FileInfo& info, const DescribeCall& call);
+void intelHex(FileInfo& info, const DescribeCall& call);
+void bitstream(FileInfo& info, const DescribeCall& call);
+void chainDescription(FileInfo& info, const DescribeCall& call);
+// POF, Intel HEX or a raw image, as SRunner picks its reader.
+void epcsFile(FileInfo& info, const DescribeCall& call);
+// A raw image that no ROM limits.
+void rawImage(FileInfo& info, const DescribeCall& call);
+void vme(FileInfo& info, const DescribeCall& call);
+void svf(FileInfo& info, const DescribeCall& call);
+}  // namespace describe
 
 }  // namespace fennick
