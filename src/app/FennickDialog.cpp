@@ -37,6 +37,7 @@
 #include "link/RomTypes.h"
 #include "ui/DownloadControls.h"
 #include "ui/FileSelection.h"
+#include "ui/PageNames.h"
 #include "ui/PortPage.h"
 
 namespace fennick {
@@ -354,20 +355,21 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
 
 wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vendor,
                                         int vendorNumber) {
+    const VendorPageNames names = vendorPageNames(vendor.title);
     auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, kControlPageSize,
-                             wxTAB_TRAVERSAL, vendor.panelName);
+                             wxTAB_TRAVERSAL, names.panel.c_str());
     long style = 0;
-    if (vendor.fixedWidthTabs) {
+    if (names.fixedWidthTabs) {
         style |= wxNB_FIXEDWIDTH;
     }
-    if (vendor.multiLineTabs) {
+    if (names.multiLineTabs) {
         style |= wxNB_MULTILINE;
     }
     // Pages and notebooks start at a size of their own, not 0 x 0: GTK complains about a
     // notebook laid out smaller than its tabs before the window's first layout. Their
     // smallest sizes come from their contents.
     auto* methods = new wxNotebook(page, NewControlId(), wxDefaultPosition, kControlPageSize, style,
-                                   vendor.bookName);
+                                   names.book.c_str());
     page->SetMinSize(wxDefaultSize);
     methods->SetMinSize(wxDefaultSize);
     c_.methodBooks[static_cast<std::size_t>(vendorNumber)] = methods;
@@ -391,20 +393,21 @@ wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vend
 wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     const MethodRow& row = *methodAt(method);
     const MethodPageText& layout = row.page;
+    const MethodPageNames names = methodPageNames(row);
     MethodPage& page = c_.methods[static_cast<std::size_t>(method)];
     page.panel = new wxPanel(book, NewControlId(), wxDefaultPosition, kControlPageSize,
-                             wxTAB_TRAVERSAL, layout.panelName);
+                             wxTAB_TRAVERSAL, names.panel.c_str());
     page.panel->SetMinSize(wxDefaultSize);
     wxPanel* panel = page.panel;
     auto* box = new wxBoxSizer(wxVERTICAL);
 
-    box->Add(newText(panel, layout.caption, layout.captionName), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    box->Add(newText(panel, layout.caption, names.caption.c_str()), 0, wxLEFT | wxRIGHT | wxTOP, 5);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     page.fileName = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition,
-                                   wxSize(320, -1), 0, wxDefaultValidator, layout.fileNameName);
+                                   wxSize(320, -1), 0, wxDefaultValidator, names.fileName.c_str());
     fileRow->Add(page.fileName, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
-                               wxBU_EXACTFIT, wxDefaultValidator, layout.selectName);
+                               wxBU_EXACTFIT, wxDefaultValidator, names.select.c_str());
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     page.fileInfo =
         new wxButton(panel, NewControlId(), tr("File Info"), wxDefaultPosition, wxDefaultSize,
@@ -415,7 +418,7 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     // The option row: the method's modes, or its ROM types, and its ERASE button.
     if (layout.optionLabel != nullptr && layout.optionLabel[0] != '\0') {
         auto* option = new wxBoxSizer(wxHORIZONTAL);
-        option->Add(newText(panel, layout.optionLabel, layout.optionLabelName), 0,
+        option->Add(newText(panel, layout.optionLabel, names.optionLabel.c_str()), 0,
                     wxALL | wxALIGN_CENTER_VERTICAL, 5);
         std::vector<std::string> items;
         int selected = 0;
@@ -433,24 +436,25 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
                 }
             }
         }
-        page.option = newChoice(panel, layout.optionChoiceName, layout.optionChoiceWidth, items,
+        page.option = newChoice(panel, names.optionChoice.c_str(), layout.optionChoiceWidth, items,
                                 !row.modes.empty());
         page.option->SetSelection(selected);
         option->Add(page.option, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-        if (layout.eraseName != nullptr) {
-            page.erase = newButton(panel, "ERASE", layout.eraseName);
+        if (row.erase) {
+            page.erase = newButton(panel, "ERASE", names.erase.c_str());
             option->Add(page.erase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
         }
         box->Add(option, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
     }
 
-    page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 48),
-                               wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, layout.infoName);
+    page.info =
+        new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 48),
+                       wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, names.info.c_str());
     page.info->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     box->Add(page.info, 1, wxALL | wxEXPAND, 5);
 
-    if (layout.descriptionName != nullptr) {
-        page.description = newText(panel, layout.description, layout.descriptionName);
+    if (layout.description != nullptr) {
+        page.description = newText(panel, layout.description, names.description.c_str());
         page.description->SetLabelText(
             wrapLines(page.description, tr(layout.description), kDescriptionWidth));
         box->Add(page.description, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleSink.h"
 #include "cli/GangRun.h"
 #include "cli/SvfToXsvfCommand.h"
 #include "jobs/ChainDetection.h"
@@ -20,7 +21,6 @@
 #include "jobs/PortCommands.h"
 #include "jobs/Verdict.h"
 #include "link/RomTypes.h"
-#include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
 #include "platform/Host.h"
 #include "platform/StopFlag.h"

@@ -166,8 +166,8 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
     }
     log_.writeLog(request.fileName, true);
 
-    CommandExecute runner(&port_, request.fileName, row->jobCode, request.mode, request.romType,
-                          &log_, stop_);
+    CommandExecute runner(&port_, request.fileName, row->run, request.mode, request.romType, &log_,
+                          stop_);
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);
@@ -186,7 +186,7 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
                   true);
     startJob();
 
-    if (row == nullptr || !row->erase || row->eraseJobCode == 0) {
+    if (row == nullptr || !row->erase) {
         return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
@@ -198,8 +198,8 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
         }
     }
 
-    CommandExecute runner(&port_, std::string(), row->eraseJobCode, request.mode, request.romType,
-                          &log_, stop_);
+    CommandExecute runner(&port_, std::string(), row->erase, request.mode, request.romType, &log_,
+                          stop_);
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);

@@ -74,8 +74,7 @@ class CollectingSink : public LogSink {
 };
 
 void refuse(FileInfo& info, std::string reason) {
-    info.valid = false;
-    info.refusal = std::move(reason);
+    info.refuse(std::move(reason));
 }
 
 // The common refusals of an image loaded by a streaming writer.
@@ -454,6 +453,53 @@ void describeSvf(FileInfo& info, const std::string& fileName) {
 
 }  // namespace
 
+namespace describe {
+
+void xsvf(FileInfo& info, const DescribeCall& call) {
+    describeXsvf(info, call.fileName, call.size, call.stop);
+}
+
+void intelHex(FileInfo& info, const DescribeCall& call) {
+    describeHex(info, call.fileName, call.romType, call.family);
+}
+
+void bitstream(FileInfo& info, const DescribeCall& call) {
+    describeBit(info, call.fileName);
+}
+
+void chainDescription(FileInfo& info, const DescribeCall& call) {
+    describeChain(info, call.fileName);
+}
+
+void epcsFile(FileInfo& info, const DescribeCall& call) {
+    // The reader SRunner itself would pick.
+    switch (SRunner::kindOf(call.fileName)) {
+        case SRunner::FileKind::Pof:
+            describePof(info, call.fileName, call.romType, call.family);
+            break;
+        case SRunner::FileKind::Hex:
+            describeHex(info, call.fileName, call.romType, call.family);
+            break;
+        default:
+            describeRaw(info, call.fileName, call.romType, call.family);
+            break;
+    }
+}
+
+void rawImage(FileInfo& info, const DescribeCall& call) {
+    describeRaw(info, call.fileName, kNoRom, RomFamily::None);
+}
+
+void vme(FileInfo& info, const DescribeCall& call) {
+    describeVme(info, call.fileName, call.stop);
+}
+
+void svf(FileInfo& info, const DescribeCall& call) {
+    describeSvf(info, call.fileName);
+}
+
+}  // namespace describe
+
 FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
                       const StopFlag* stop) {
     FileInfo info;
@@ -473,46 +519,10 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
         info.text += std::string("Method: ") + row->cliName + " (" + row->vendorTitle + " " +
                      row->methodTitle + ")\n";
     }
-    const RomFamily family = row != nullptr ? row->rom : RomFamily::None;
-    switch (method) {
-        case MethodId::Xsvf:
-            describeXsvf(info, fileName, size, stop);
-            break;
-        case MethodId::SpiFlash:
-            describeHex(info, fileName, romType, family);
-            break;
-        case MethodId::SlaveSerial:
-            describeBit(info, fileName);
-            break;
-        case MethodId::JtagConfiguration:
-            describeChain(info, fileName);
-            break;
-        case MethodId::Epcs:
-            // The reader SRunner itself would pick.
-            switch (SRunner::kindOf(fileName)) {
-                case SRunner::FileKind::Pof:
-                    describePof(info, fileName, romType, family);
-                    break;
-                case SRunner::FileKind::Hex:
-                    describeHex(info, fileName, romType, family);
-                    break;
-                default:
-                    describeRaw(info, fileName, romType, family);
-                    break;
-            }
-            break;
-        case MethodId::PassiveSerial:
-            describeRaw(info, fileName, kNoRom, RomFamily::None);
-            break;
-        case MethodId::Vme:
-            describeVme(info, fileName, stop);
-            break;
-        case MethodId::Svf:
-            describeSvf(info, fileName);
-            break;
-        default:
-            refuse(info, "this method has no file information");
-            break;
+    if (row == nullptr) {
+        refuse(info, "this method has no file information");
+    } else if (row->describe) {
+        row->describe(info, DescribeCall{fileName, size, romType, row->rom, stop});
     }
     // The check a download makes before it opens the port comes first: its refusal is
     // the one the user would meet.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "jobs/MethodTable.h"
 
@@ -13,6 +14,12 @@ struct FileInfo {
     std::string text;      // lines, each ending in "\n"
     std::string refusal;   // why the method would refuse it (one line), when !valid
     bool stopped = false;  // the stop flag ended the look early: the text is incomplete
+
+    // Marks the file as one the method would refuse, for this reason.
+    void refuse(std::string reason) {
+        valid = false;
+        refusal = std::move(reason);
+    }
 };
 
 // Describes `fileName` as `method` reads it. `romType` is the ROM the job would write
@@ -22,5 +29,19 @@ struct FileInfo {
 // ends the long reads (XSVF, VME, the download's file check) early.
 FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
                       const StopFlag* stop = nullptr);
+
+// The file descriptions the built-in methods' rows name (MethodRow::describe).
+namespace describe {
+void xsvf(FileInfo& info, const DescribeCall& call);
+void intelHex(FileInfo& info, const DescribeCall& call);
+void bitstream(FileInfo& info, const DescribeCall& call);
+void chainDescription(FileInfo& info, const DescribeCall& call);
+// POF, Intel HEX or a raw image, as SRunner picks its reader.
+void epcsFile(FileInfo& info, const DescribeCall& call);
+// A raw image that no ROM limits.
+void rawImage(FileInfo& info, const DescribeCall& call);
+void vme(FileInfo& info, const DescribeCall& call);
+void svf(FileInfo& info, const DescribeCall& call);
+}  // namespace describe
 
 }  // namespace fennick

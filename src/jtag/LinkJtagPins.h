@@ -21,6 +21,7 @@ class LinkJtagPins : public JtagPins {
     void setTdi(bool high) override { link_.appendCommand(high ? pin::kTdiHigh : pin::kTdiLow); }
     bool readTdo() override;
     void flush() override { link_.sendFrame(); }
+    void pulseTck(std::int64_t count) override;
     bool halted() const override { return link_.halted(); }
 
     std::uint64_t samples() const override { return samples_; }

@@ -9,8 +9,8 @@
 
 #include "GuiTestSupport.h"
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
 #include "jobs/MethodTable.h"
+#include "link/BufferMode.h"
 #include "link/RomTypes.h"
 #include "support/ScratchFile.h"
 #include "ui/FileSelection.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "GuiTestSupport.h"
+#include "jobs/MethodTable.h"
 
 namespace fennick::test {
 namespace {
@@ -84,6 +85,35 @@ TEST_F(JapaneseWindow, TheLogStaysEnglish) {
     waitIdle();
     EXPECT_NE(logText().Find(" Start download. [XILINX:SPI Direct]\n"), wxNOT_FOUND) << logText();
     EXPECT_NE(logText().Find(" File not found:/nonexistent/design.mcs\n"), wxNOT_FOUND);
+}
+
+// Each method page says, in both languages, which files it reads, and none claims that
+// the program was made from a vendor's application note or reference code.
+TEST(Language, PageDescriptionsNameTheirFilesAndClaimNoVendorCode) {
+    const char* const claims[] = {
+        "based on",           "derived from", "application note", "xapp", "an414", "an418", "an423",
+        "embedded_source",
+        "\u306b\u57fa\u3065",  // "に基づ"
+        "\u53c2\u8003"};       // "参考"
+    for (const char* language : {"", "ja"}) {
+        ASSERT_TRUE(useLanguage(language));
+        for (const MethodRow& row : methodTable()) {
+            SCOPED_TRACE(std::string(row.methodTitle) + " " + language);
+            ASSERT_NE(row.page.description, nullptr);
+            const std::string text = tr(row.page.description).utf8_string();
+            for (const char* claim : claims) {
+                EXPECT_EQ(wxString::FromUTF8(text).Lower().Find(wxString::FromUTF8(claim)),
+                          wxNOT_FOUND)
+                    << text;
+            }
+            bool namesAFile = false;
+            for (const std::string& extension : row.extensions) {
+                namesAFile = namesAFile || text.find(extension) != std::string::npos;
+            }
+            EXPECT_TRUE(namesAFile) << text;
+        }
+    }
+    useLanguage("");
 }
 
 TEST(Language, EnglishNeedsNoCatalogue) {

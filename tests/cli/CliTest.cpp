@@ -12,7 +12,7 @@
 #include "CliFixture.h"
 #include "altera/RealDataFolder.h"
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
+#include "link/BufferMode.h"
 #include "platform/UsbSerialDevices.h"
 
 namespace fennick::test {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "jobs/CommandExecute.h"
-#include "jobs/JobCodes.h"
 #include "jobs/ResultText.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
