@@ -39,7 +39,8 @@ if [[ ${1:-} == --wx-source ]]; then
             done
         } >/tmp/fennick-deb-src.sources
         {
-            cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+            # Either may be missing (deb822 sources only): not an error.
+            { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
                 sed -n 's/^deb \(.*\)/deb-src \1/p'
         } >/tmp/fennick-deb-src.list
         for kind in sources list; do

@@ -124,7 +124,8 @@ std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::
                                    problem);
         }
         if (fennick::stopRequested(stop)) {
-            return JobResult::with(JobResult::Outcome::Stopped, 0,
+            return JobResult::with(JobResult::Outcome::Stopped,
+                                   DownloadJob::kStoppedBeforeSendingResult,
                                    "stopped before the port opened");
         }
     }

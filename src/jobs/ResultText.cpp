@@ -12,6 +12,7 @@ using Sentence = ResultSentence;
 constexpr Sentence kJobCodes[] = {
     {-1000, "this build has no engine for the method"},
     {-1001, "there was not enough memory for the job"},
+    {-1002, "the job was stopped before anything was sent"},
 };
 
 // The streaming writers: the file readers, the writer base and the exchange.
