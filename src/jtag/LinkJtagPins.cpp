@@ -2,15 +2,6 @@
 
 namespace fennick::jtag {
 
-bool LinkJtagPins::readTdo() {
-    const bool wasHalted = link_.failed();
-    const int level = link_.readTDOBit();
-    if (!wasHalted) {
-        ++samples_;
-    }
-    return level != 0;
-}
-
 void LinkJtagPins::pulseTck(std::int64_t count) {
     // A wait of 2^31 clocks is hours of frames: it ends the moment the link fails or the
     // job is stopped.
