@@ -14,11 +14,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "jtag/LinkJtagPins.h"
 #include "jtag/TapState.h"
+#include "jtag/XsvfMemorySource.h"
 #include "link/BitBangLink.h"
 #include "platform/SerialPort.h"
-#include "xilinx/XsvfLinkPins.h"
-#include "xilinx/XsvfMemorySource.h"
 #include "xilinx/XsvfPlayer.h"
 
 namespace {
@@ -113,7 +113,7 @@ void playOnInstantAdapter(benchmark::State& state, const std::vector<std::uint8_
     std::uint64_t frames = 0;
     for (auto _ : state) {
         BitBangLink link(&adapter, nullptr, BitBangVariant::xsvf());
-        XsvfLinkPins pins(link);
+        jtag::LinkJtagPins pins(link);
         XsvfMemorySource source(file);
         link.sendStartCode();
         link.appendCommand(pin::kTmsHigh);

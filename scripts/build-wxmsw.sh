@@ -16,10 +16,10 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 cache_root=${FENNICK_CACHE:-$HOME/.cache/fennick}
 host=x86_64-w64-mingw32
 
-version=$(apt-cache showsrc wxwidgets3.2 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n1)
+version=$({ apt-cache showsrc wxwidgets3.2 2>/dev/null || true; } | sed -n 's/^Version: //p' | sort -V | tail -n1)
 if [[ -z $version ]]; then
     # Without deb-src lines apt knows the version only through the binary packages.
-    version=$(apt-cache policy libwxbase3.2-1 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    version=$({ apt-cache policy libwxbase3.2-1 2>/dev/null || true; } | sed -n 's/^ *Candidate: //p')
 fi
 if [[ -z $version || $version == "(none)" ]]; then
     echo "build-wxmsw: cannot tell the version of Debian's wxwidgets3.2 source" >&2

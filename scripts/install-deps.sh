@@ -11,6 +11,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libwxgtk3.2-dev
     srecord
+    # The window's translations: msgfmt builds the catalogues, xgettext checks them.
+    gettext
     clang-14 libclang-rt-14-dev clang-format
     xvfb xauth fonts-noto-cjk
     dpkg-dev desktop-file-utils man-db
@@ -39,7 +41,8 @@ if [[ ${1:-} == --wx-source ]]; then
             done
         } >/tmp/fennick-deb-src.sources
         {
-            cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+            # Either may be missing (deb822 sources only): not an error.
+            { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
                 sed -n 's/^deb \(.*\)/deb-src \1/p'
         } >/tmp/fennick-deb-src.list
         for kind in sources list; do

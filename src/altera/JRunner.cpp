@@ -282,7 +282,7 @@ int JRunner::countChainDevices() {
     tap_.setPin(jtag::kTdi, 1);
     int found = -1;
     for (int clocks = 0; clocks <= kMaxCountedDevices && !link_.halted(); ++clocks) {
-        if (link_.readTDOBit() != 0) {
+        if (tap_.readTdo()) {
             found = clocks;
             break;
         }

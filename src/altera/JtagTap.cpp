@@ -53,13 +53,13 @@ const char* JtagTap::stateName(jtag::TapState state) {
 void JtagTap::setPin(int signal, int level) {
     switch (signal) {
         case jtag::kTdi:
-            link_.appendCommand(level != 0 ? pin::kTdiHigh : pin::kTdiLow);
+            pins_.setTdi(level != 0);
             break;
         case jtag::kTms:
-            link_.appendCommand(level != 0 ? pin::kTmsHigh : pin::kTmsLow);
+            pins_.setTms(level != 0);
             break;
         case jtag::kTck:
-            link_.appendCommand(level != 0 ? pin::kTckHigh : pin::kTckLow);
+            pins_.setTck(level != 0);
             break;
         default:  // TDO is an input; anything else is no signal of ours
             break;
@@ -67,8 +67,8 @@ void JtagTap::setPin(int signal, int level) {
 }
 
 void JtagTap::pulseTCK() {
-    link_.appendCommand(pin::kTckHigh);
-    link_.appendCommand(pin::kTckLow);
+    pins_.setTck(true);
+    pins_.setTck(false);
 }
 
 jtag::TapState JtagTap::tapStep(int tms) {
@@ -117,7 +117,7 @@ std::uint32_t JtagTap::shiftBits(int n, std::uint32_t value, bool exit) {
     std::uint32_t result = 0;
     for (int i = 0; i < k; ++i) {
         const int bit = i % kWordBits;
-        const int tdo = link_.readTDOBit();
+        const int tdo = pins_.readTdo() ? 1 : 0;
         setPin(jtag::kTdi, static_cast<int>((value >> bit) & 1U));
         pulseTCK();
         if (tdo != 0) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "jtag/LinkJtagPins.h"
 #include "jtag/TapState.h"
 #include "jtag/TmsPath.h"
 #include "link/BitBangLink.h"
@@ -33,12 +34,15 @@ inline constexpr std::uint32_t kIrCapture = 0x155;
 // chain to (nothing reads it back from the target).
 class JtagTap {
   public:
-    explicit JtagTap(BitBangLink& link, LogSink* log = nullptr) : link_(link), log_(log) {}
+    explicit JtagTap(BitBangLink& link, LogSink* log = nullptr)
+        : link_(link), pins_(link), log_(log) {}
 
     void setLog(LogSink* log) { log_ = log; }
 
     void setPin(int signal, int level);
     void pulseTCK();
+    // Samples TDO (one round trip: the pending commands go with it).
+    bool readTdo() { return pins_.readTdo(); }
     jtag::TapState tapStep(int tms);
     void tapReset();
     void tapGotoRunIdle();
@@ -68,6 +72,7 @@ class JtagTap {
     void enterShiftIr();
 
     BitBangLink& link_;
+    jtag::LinkJtagPins pins_;  // one link command per pin call
     LogSink* log_;
     jtag::TapState state_ = jtag::TapState::Reset;
 };

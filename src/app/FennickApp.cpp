@@ -1,8 +1,12 @@
 #include "app/FennickApp.h"
 
 #include <wx/image.h>
+#include <wx/msgdlg.h>
+
+#include "app/CommandLineHelp.h"
 
 #include "app/FennickDialog.h"
+#include "app/Language.h"
 #include "sim/SimulatedPort.h"
 
 namespace fennick {
@@ -19,7 +23,23 @@ void FennickApp::prepare() {
 }
 
 bool FennickApp::OnInit() {
+#if defined(__WXMSW__)
+    // Elsewhere main() answers these before the toolkit starts.
+    for (int i = 1; i < argc; ++i) {
+        const wxString arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            wxMessageBox(wxString::FromUTF8(kWindowHelpText), "Fennick", wxOK);
+            return false;
+        }
+        if (arg == "--version" || arg == "-V") {
+            wxMessageBox(wxString("fennick ") + FENNICK_VERSION, "Fennick", wxOK);
+            return false;
+        }
+    }
+#endif
     prepare();
+    // Japanese on a Japanese desktop, English elsewhere (a missing catalogue: English).
+    useLanguageOfTheDesktop();
     auto* dialog = new FennickDialog(nullptr, wxID_ANY);
     SetTopWindow(dialog);
     dialog->ShowModal();

@@ -35,9 +35,11 @@
 #include "jobs/ChainDetection.h"
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
+#include "jobs/WindowText.h"
 #include "link/RomTypes.h"
 #include "ui/DownloadControls.h"
 #include "ui/FileSelection.h"
+#include "ui/PageNames.h"
 #include "ui/PortPage.h"
 
 namespace fennick {
@@ -59,13 +61,67 @@ const wxColour kPresenterBackground(202, 228, 255);
 constexpr int kButtonWidth = 112;
 constexpr int kButtonHeight = 32;
 
-const char* const kComPortTitle = "COM PORT";
+const char* const kComPortTitle = FENNICK_TEXT("COM PORT");
 // The vendor page of the vendor-neutral JTAG methods, which also detects the chain.
 const char* const kJtagVendorTitle = "JTAG";
 
 const char* const kPinLabelNames[PinoutTable::kPins] = {
     "ID_PALABEL1", "ID_PALABEL2", "ID_PALABEL3", "ID_PALABEL4", "ID_PALABEL5",
     "ID_PALABEL6", "ID_PALABEL7", "ID_PALABEL8", "ID_PALABEL9", "ID_PALABEL10"};
+
+// The width the method pages' descriptions are broken to.
+constexpr int kDescriptionWidth = 560;
+
+// Japanese has no spaces: a line may break after any of its characters, except before the
+// marks that must not start a line.
+bool breaksAround(wxUniChar c) {
+    return c.GetValue() >= 0x3000;
+}
+
+bool mustNotStartALine(wxUniChar c) {
+    static const wxString marks = wxString::FromUTF8("、。，．・）」』ー：；？！");
+    return marks.Find(c) != wxNOT_FOUND || c == ',' || c == '.' || c == ')';
+}
+
+// The text broken into lines no wider than `width` in the control's font: at spaces, and
+// around East Asian characters.
+wxString wrapLines(wxWindow* control, const wxString& text, int width) {
+    wxString result;
+    wxString line;
+    wxString word;  // what has come since the last place a line may break
+    const auto fits = [&](const wxString& candidate) {
+        return control->GetTextExtent(candidate).GetWidth() <= width;
+    };
+    const auto flushWord = [&] {
+        if (!line.empty() && !fits(line + word)) {
+            line.Trim();
+            result += line + "\n";
+            line.clear();
+            word.Trim(false);
+        }
+        line += word;
+        word.clear();
+    };
+    for (std::size_t i = 0; i < text.length(); ++i) {
+        const wxUniChar c = text[i];
+        if (c == '\n') {
+            flushWord();
+            result += line + "\n";
+            line.clear();
+            continue;
+        }
+        const bool next = i + 1 < text.length();
+        if (breaksAround(c) && !mustNotStartALine(c)) {
+            flushWord();
+        }
+        word += c;
+        if (c == ' ' || (breaksAround(c) && !(next && mustNotStartALine(text[i + 1])))) {
+            flushWord();
+        }
+    }
+    flushWord();
+    return result + line;
+}
 
 constexpr int kOddLabelWidth = 120;
 constexpr int kEvenLabelWidth = 100;
@@ -86,11 +142,13 @@ wxStaticLine* newLine(wxWindow* parent, const char* name) {
                             wxLI_HORIZONTAL, name);
 }
 
+// Items are looked up in the catalogue when `translate` is set (mode names); part names
+// (ROM types) and port names are shown as they are.
 wxChoice* newChoice(wxWindow* parent, const char* name, int width,
-                    const std::vector<std::string>& items) {
+                    const std::vector<std::string>& items, bool translate = false) {
     wxArrayString labels;
     for (const std::string& item : items) {
-        labels.Add(tr(item.c_str()));
+        labels.Add(translate ? tr(item.c_str()) : wxString::FromUTF8(item));
     }
     return new wxChoice(parent, wxWindow::NewControlId(), wxDefaultPosition, wxSize(width, -1),
                         labels, 0, wxDefaultValidator, name);
@@ -100,7 +158,9 @@ wxChoice* newChoice(wxWindow* parent, const char* name, int width,
 
 FennickDialog::FennickDialog(wxWindow* parent, wxWindowID id)
     : wxDialog(parent, id, tr("Fennick"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX, "FennickDialog"),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX |
+                   wxRESIZE_BORDER,
+               "FennickDialog"),
       logo_(Logo::makeBitmap()),
       log_(this) {
     buildControls();
@@ -167,8 +227,10 @@ void FennickDialog::buildControls() {
     auto* upper = new wxBoxSizer(wxHORIZONTAL);
     leftColumn_ = new wxBoxSizer(wxVERTICAL);
 
+    // Tabs on top: on the right side, the connector view took the height the tabs needed
+    // and hid some of them behind scroll arrows.
     c_.controlPage = new wxNotebook(this, NewControlId(), wxDefaultPosition, wxDefaultSize,
-                                    wxNB_RIGHT, "ID_CONTROLPAGE");
+                                    wxNB_TOP, "ID_CONTROLPAGE");
     c_.controlPage->AddPage(buildComPortPage(c_.controlPage), tr(kComPortTitle), true);
     c_.methods.resize(methodTable().size());
     vendors_ = vendorPages();
@@ -203,7 +265,8 @@ void FennickDialog::buildControls() {
     auto* rightColumn = new wxBoxSizer(wxVERTICAL);
     buildStatusColumn(this, rightColumn);
     upper->Add(rightColumn, 0, wxALL | wxEXPAND, 5);
-    top->Add(upper, 1, wxEXPAND);
+    // A taller window gives its height to the log (the pages keep theirs).
+    top->Add(upper, 0, wxEXPAND);
 
     c_.progress = new wxGauge(this, NewControlId(), kGaugeRange, wxDefaultPosition, wxSize(332, 20),
                               wxGA_HORIZONTAL, wxDefaultValidator, "ID_PROGRESS");
@@ -214,13 +277,18 @@ void FennickDialog::buildControls() {
     c_.logWindow =
         new wxTextCtrl(this, NewControlId(), wxString(), wxDefaultPosition, wxSize(742, 96),
                        wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL1");
-    top->Add(c_.logWindow, 0, wxALL | wxEXPAND, 5);
+    // A gang's summary table lines up in columns.
+    c_.logWindow->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
+    // The log grows with the window.
+    c_.logWindow->SetMinSize(wxSize(742, 4 * c_.logWindow->GetCharHeight() + 8));
+    top->Add(c_.logWindow, 1, wxALL | wxEXPAND, 5);
     SetSizer(top);
 }
 
 wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
-    auto* page = new wxPanel(parent, NewControlId(), wxDefaultPosition, wxDefaultSize,
+    auto* page = new wxPanel(parent, NewControlId(), wxDefaultPosition, kControlPageSize,
                              wxTAB_TRAVERSAL, "ID_COMPORT");
+    page->SetMinSize(wxDefaultSize);
     auto* box = new wxBoxSizer(wxVERTICAL);
 
     auto* listRow = new wxBoxSizer(wxHORIZONTAL);
@@ -262,11 +330,12 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
     c_.gang = new wxCheckBox(page, NewControlId(), tr("Gang"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "ID_GANG");
     gangRow->Add(c_.gang, 0, wxALL | wxALIGN_TOP, 5);
-    c_.gangPorts = new wxCheckListBox(page, NewControlId(), wxDefaultPosition, wxSize(150, 64), 0,
+    c_.gangPorts = new wxCheckListBox(page, NewControlId(), wxDefaultPosition, wxSize(300, 64), 0,
                                       nullptr, 0, wxDefaultValidator, "ID_GANGPORTS");
     c_.gangPorts->Disable();
-    gangRow->Add(c_.gangPorts, 0, wxALL, 5);
-    box->Add(gangRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    // As wide as the page, so long device paths show whole.
+    gangRow->Add(c_.gangPorts, 1, wxALL | wxEXPAND, 5);
+    box->Add(gangRow, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
 
     // A busy computer or USB hub delays replies; only a reply this late means the adapter
     // is gone.
@@ -308,17 +377,23 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
 
 wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vendor,
                                         int vendorNumber) {
-    auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL, vendor.panelName);
+    const VendorPageNames names = vendorPageNames(vendor.title);
+    auto* page = new wxPanel(book, NewControlId(), wxDefaultPosition, kControlPageSize,
+                             wxTAB_TRAVERSAL, names.panel.c_str());
     long style = 0;
-    if (vendor.fixedWidthTabs) {
+    if (names.fixedWidthTabs) {
         style |= wxNB_FIXEDWIDTH;
     }
-    if (vendor.multiLineTabs) {
+    if (names.multiLineTabs) {
         style |= wxNB_MULTILINE;
     }
-    auto* methods = new wxNotebook(page, NewControlId(), wxDefaultPosition, wxDefaultSize, style,
-                                   vendor.bookName);
+    // Pages and notebooks start at a size of their own, not 0 x 0: GTK complains about a
+    // notebook laid out smaller than its tabs before the window's first layout. Their
+    // smallest sizes come from their contents.
+    auto* methods = new wxNotebook(page, NewControlId(), wxDefaultPosition, kControlPageSize, style,
+                                   names.book.c_str());
+    page->SetMinSize(wxDefaultSize);
+    methods->SetMinSize(wxDefaultSize);
     c_.methodBooks[static_cast<std::size_t>(vendorNumber)] = methods;
     bool first = true;
     for (const MethodRow* row : methodsOfVendor(vendor.title)) {
@@ -340,19 +415,21 @@ wxPanel* FennickDialog::buildVendorPage(wxNotebook* book, const VendorPage& vend
 wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     const MethodRow& row = *methodAt(method);
     const MethodPageText& layout = row.page;
+    const MethodPageNames names = methodPageNames(row);
     MethodPage& page = c_.methods[static_cast<std::size_t>(method)];
-    page.panel = new wxPanel(book, NewControlId(), wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL, layout.panelName);
+    page.panel = new wxPanel(book, NewControlId(), wxDefaultPosition, kControlPageSize,
+                             wxTAB_TRAVERSAL, names.panel.c_str());
+    page.panel->SetMinSize(wxDefaultSize);
     wxPanel* panel = page.panel;
     auto* box = new wxBoxSizer(wxVERTICAL);
 
-    box->Add(newText(panel, layout.caption, layout.captionName), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    box->Add(newText(panel, layout.caption, names.caption.c_str()), 0, wxLEFT | wxRIGHT | wxTOP, 5);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     page.fileName = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition,
-                                   wxSize(320, -1), 0, wxDefaultValidator, layout.fileNameName);
+                                   wxSize(320, -1), 0, wxDefaultValidator, names.fileName.c_str());
     fileRow->Add(page.fileName, 1, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     page.select = new wxButton(panel, NewControlId(), tr("..."), wxDefaultPosition, wxDefaultSize,
-                               wxBU_EXACTFIT, wxDefaultValidator, layout.selectName);
+                               wxBU_EXACTFIT, wxDefaultValidator, names.select.c_str());
     fileRow->Add(page.select, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
     page.fileInfo =
         new wxButton(panel, NewControlId(), tr("File Info"), wxDefaultPosition, wxDefaultSize,
@@ -363,7 +440,7 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
     // The option row: the method's modes, or its ROM types, and its ERASE button.
     if (layout.optionLabel != nullptr && layout.optionLabel[0] != '\0') {
         auto* option = new wxBoxSizer(wxHORIZONTAL);
-        option->Add(newText(panel, layout.optionLabel, layout.optionLabelName), 0,
+        option->Add(newText(panel, layout.optionLabel, names.optionLabel.c_str()), 0,
                     wxALL | wxALIGN_CENTER_VERTICAL, 5);
         std::vector<std::string> items;
         int selected = 0;
@@ -381,23 +458,27 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
                 }
             }
         }
-        page.option = newChoice(panel, layout.optionChoiceName, layout.optionChoiceWidth, items);
+        page.option = newChoice(panel, names.optionChoice.c_str(), layout.optionChoiceWidth, items,
+                                !row.modes.empty());
         page.option->SetSelection(selected);
         option->Add(page.option, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-        if (layout.eraseName != nullptr) {
-            page.erase = newButton(panel, "ERASE", layout.eraseName);
+        if (row.erase) {
+            page.erase = newButton(panel, "ERASE", names.erase.c_str());
             option->Add(page.erase, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
         }
         box->Add(option, 0, wxLEFT | wxRIGHT | wxEXPAND, 2);
     }
 
-    page.info = new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 60),
-                               wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, layout.infoName);
+    page.info =
+        new wxTextCtrl(panel, NewControlId(), wxString(), wxDefaultPosition, wxSize(-1, 48),
+                       wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, names.info.c_str());
     page.info->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     box->Add(page.info, 1, wxALL | wxEXPAND, 5);
 
-    if (layout.descriptionName != nullptr) {
-        page.description = newText(panel, layout.description, layout.descriptionName);
+    if (layout.description != nullptr) {
+        page.description = newText(panel, layout.description, names.description.c_str());
+        page.description->SetLabelText(
+            wrapLines(page.description, tr(layout.description), kDescriptionWidth));
         box->Add(page.description, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
     }
     panel->SetSizer(box);
@@ -481,7 +562,10 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
     titleBox->Add(subtitle, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_HORIZONTAL, 4);
     auto* release = new wxBoxSizer(wxHORIZONTAL);
     release->Add(newText(title, "Release", "ID_STATICTEXT5"), 0, wxALL, 3);
-    release->Add(newText(title, FENNICK_VERSION, "ID_STATICTEXT6"), 0, wxALL, 3);
+    // The version number is no text to translate.
+    release->Add(new wxStaticText(title, NewControlId(), FENNICK_VERSION, wxDefaultPosition,
+                                  wxDefaultSize, 0, "ID_STATICTEXT6"),
+                 0, wxALL, 3);
     titleBox->Add(release, 0, wxALIGN_CENTER_HORIZONTAL);
     title->SetSizer(titleBox);
     column->Add(title, 0, wxBOTTOM | wxEXPAND, 4);
@@ -492,9 +576,14 @@ wxPanel* FennickDialog::buildStatusColumn(wxWindow* parent, wxSizer* column) {
     auto* portBox = new wxBoxSizer(wxVERTICAL);
     portBox->Add(newText(port, "Com Port", "ID_STATICTEXT13"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
                  3);
-    c_.openPortName = new wxTextCtrl(port, NewControlId(), wxString(), wxDefaultPosition,
-                                     wxSize(kButtonWidth - 8, -1), wxTE_READONLY | wxTE_CENTRE,
-                                     wxDefaultValidator, "ID_OPENPORTNAME");
+    // Three lines, broken anywhere: a long device path (a pseudo-terminal's link, say)
+    // shows whole in the narrow column.
+    c_.openPortName = new wxTextCtrl(
+        port, NewControlId(), wxString(), wxDefaultPosition, wxSize(kButtonWidth - 8, -1),
+        wxTE_READONLY | wxTE_CENTRE | wxTE_MULTILINE | wxTE_CHARWRAP | wxTE_NO_VSCROLL,
+        wxDefaultValidator, "ID_OPENPORTNAME");
+    c_.openPortName->SetMinSize(
+        wxSize(kButtonWidth - 8, 3 * c_.openPortName->GetCharHeight() + 10));
     portBox->Add(c_.openPortName, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 3);
     port->SetSizer(portBox);
     column->Add(port, 0, wxBOTTOM | wxEXPAND, 4);
@@ -563,18 +652,22 @@ int FennickDialog::methodIndex() const {
     return row == nullptr ? -1 : fennick::methodIndex(row->id);
 }
 
+// The titles as written, not as the tabs show them in the window's language: the log's
+// lines name the pages in English.
 wxString FennickDialog::vendorTitle() const {
     const int vendor = vendorPage();
-    return vendor == wxNOT_FOUND ? wxString() : c_.controlPage->GetPageText(vendor);
+    if (vendor == kVendorComPort) {
+        return wxString::FromUTF8(kComPortTitle);
+    }
+    if (vendor < 1 || vendor > static_cast<int>(vendors_.size())) {
+        return wxString();
+    }
+    return wxString::FromUTF8(vendors_[static_cast<std::size_t>(vendor - 1)].title);
 }
 
 wxString FennickDialog::methodTitle() const {
-    const int vendor = vendorPage();
-    const int page = methodPage();
-    if (vendor < 1 || vendor >= static_cast<int>(c_.methodBooks.size()) || page == wxNOT_FOUND) {
-        return wxString();
-    }
-    return c_.methodBooks[static_cast<std::size_t>(vendor)]->GetPageText(page);
+    const MethodRow* row = methodOfPage(vendorPage(), methodPage());
+    return row == nullptr ? wxString() : wxString::FromUTF8(row->methodTitle);
 }
 
 void FennickDialog::showPinout(int vendorPage, int methodPage) {
@@ -617,7 +710,22 @@ void FennickDialog::onPageChanged(wxBookCtrlEvent& event) {
     if (worker_ && worker_->isBusy()) {
         return;  // a vetoed change that went through anyway; undone by the veto
     }
+    clearVerdict();
     updatePageTargets();
+}
+
+void FennickDialog::clearVerdict() {
+    c_.verdict->SetLabelText(wxString());
+    c_.progress->SetValue(0);
+}
+
+bool FennickDialog::startWorkerJob(int command, const WorkerRequest& request) {
+    if (!worker_ || !worker_->post(command, request)) {
+        return false;
+    }
+    clearVerdict();
+    c_.stop->Show();
+    return true;
 }
 
 void FennickDialog::updatePageTargets() {
@@ -692,24 +800,57 @@ void FennickDialog::commandEnded() {
     log_.post([this] { enableCommandControls(true); });
 }
 
+void FennickDialog::fileInfoFinished() {
+    log_.post([this] {
+        c_.stop->Hide();
+        updatePageTargets();
+    });
+}
+
 void FennickDialog::enableCommandControls(bool enable) {
     for (wxWindow* control :
          {static_cast<wxWindow*>(c_.download), static_cast<wxWindow*>(c_.refreshPortList),
           static_cast<wxWindow*>(c_.portCheck), static_cast<wxWindow*>(c_.portGood),
-          static_cast<wxWindow*>(c_.portBad), static_cast<wxWindow*>(c_.detectChain)}) {
+          static_cast<wxWindow*>(c_.portBad), static_cast<wxWindow*>(c_.detectChain),
+          static_cast<wxWindow*>(c_.portList), static_cast<wxWindow*>(c_.portName),
+          static_cast<wxWindow*>(c_.gang)}) {
         if (control != nullptr) {
             control->Enable(enable);
         }
     }
-    // The port page's "Detect Chain" comes back only where a port has checked GOOD.
+    // The gang list follows its box; the port page's "Detect Chain" comes back only where
+    // a port has checked GOOD.
+    if (c_.gangPorts != nullptr) {
+        c_.gangPorts->Enable(enable && c_.gang->GetValue());
+    }
     if (!enable && c_.portDetectChain != nullptr) {
         c_.portDetectChain->Enable(false);
     } else if (enable) {
         portPage_->updateDetectButton();
     }
     for (const MethodPage& page : c_.methods) {
-        if (page.erase != nullptr) {
-            page.erase->Enable(enable);
+        for (wxWindow* control :
+             {static_cast<wxWindow*>(page.erase), static_cast<wxWindow*>(page.fileInfo),
+              static_cast<wxWindow*>(page.select), static_cast<wxWindow*>(page.option)}) {
+            if (control != nullptr) {
+                control->Enable(enable);
+            }
+        }
+    }
+    // The toolkits have no disabled tab; the pages that are not shown are disabled instead,
+    // and a change of page is refused while the command runs.
+    std::vector<wxNotebook*> books = {c_.controlPage};
+    for (wxNotebook* book : c_.methodBooks) {
+        if (book != nullptr) {
+            books.push_back(book);
+        }
+    }
+    for (wxNotebook* book : books) {
+        const int shown = book->GetSelection();
+        for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+            if (static_cast<int>(page) != shown) {
+                book->GetPage(page)->Enable(enable);
+            }
         }
     }
 }

@@ -30,6 +30,7 @@ class wxBookCtrlEvent;
 namespace fennick {
 
 class MyThread;
+struct WorkerRequest;
 class PortPage;
 class FileSelection;
 class DownloadControls;
@@ -129,6 +130,14 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     // Asked when the window closes while a job runs; true stops the job and closes.
     // Replaceable so the behaviour can be driven without a modal box.
     std::function<bool()> confirmStopOnClose;
+    // Asked before an erase with the question naming the ROM; true erases. Replaceable so
+    // the behaviour can be driven without a modal box.
+    std::function<bool(const wxString& question)> confirmErase;
+
+    // Window thread: posts a command that runs as a job (download, erase, detection, File
+    // Info): the last verdict and the gauge are cleared and STOP shows. False when the
+    // worker is busy.
+    bool startWorkerJob(int command, const WorkerRequest& request);
 
     // WorkerWindow (worker thread).
     LogSink& log() override { return log_; }
@@ -139,9 +148,12 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     void jobFinished(const JobResult& result, MethodId method, bool erase) override;
     void commandPosted() override;
     void commandEnded() override;
+    void fileInfoFinished() override;
 
-    // Window thread: enables or disables the controls that start a worker command
-    // (DOWNLOAD, the ERASE buttons, the port list refresh and the port check).
+    // Window thread: enables or disables everything that would start a worker command or
+    // change what a running one works with: DOWNLOAD, ERASE, File Info, the "..." buttons
+    // and option choices, the port page's controls and the pages that are not shown (their
+    // tabs refuse a change meanwhile). STOP, Quit and About stay.
     void enableCommandControls(bool enable);
     void chainDetected(const JobResult& result) override;
 
@@ -161,6 +173,8 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     void onClose(wxCloseEvent& event);
     void onLogoPaint(wxPaintEvent& event);
     void updatePageTargets();
+    // The verdict line and the gauge belong to the last job: cleared for a new page.
+    void clearVerdict();
     void shutDownWorker();
 
     wxBitmap logo_;

@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "app/WorkerWindow.h"
+#include "jobs/FileInfo.h"
 #include "jobs/GangJob.h"
 #include "jobs/PortCommands.h"
 
@@ -43,6 +44,11 @@ bool MyThread::post(int command, const WorkerRequest& request) {
     }
     request_ = request;
     lastPosted_ = command;
+    if (command == kFileInfo) {
+        // Cleared here, not when the worker starts: a STOP pressed right after the post
+        // counts.
+        fileInfoStop_.store(0);
+    }
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         command_.store(command, std::memory_order_release);
@@ -55,6 +61,7 @@ bool MyThread::post(int command, const WorkerRequest& request) {
 void MyThread::requestStop() {
     job_.requestStop();
     gangStop_.store(1);
+    fileInfoStop_.store(1);
 }
 
 void MyThread::quitAndWait() {
@@ -84,6 +91,7 @@ wxThread::ExitCode MyThread::Entry() {
             case kDownload:
             case kErase:
             case kDetect:
+            case kFileInfo:
                 busy_.store(true, std::memory_order_release);
                 runCommand(command);
                 command_.store(kNoCommand, std::memory_order_release);
@@ -105,7 +113,7 @@ wxThread::ExitCode MyThread::Entry() {
         wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] {
             const int c = command_.load(std::memory_order_acquire);
             return c == kListPorts || c == kCheckPort || c == kDownload || c == kErase ||
-                   c == kDetect || c == kQuit;
+                   c == kDetect || c == kFileInfo || c == kQuit;
         });
     }
     return static_cast<ExitCode>(nullptr);
@@ -127,6 +135,9 @@ void MyThread::runCommand(int command) {
             break;
         case kDetect:
             detect();
+            break;
+        case kFileInfo:
+            fileInfo();
             break;
         default:
             break;
@@ -184,6 +195,19 @@ void MyThread::detect() {
 void MyThread::setDeadAdapterLimitMs(long long milliseconds) {
     port_.setDeadAdapterLimitMs(milliseconds);
     deadAdapterLimitMs_.store(milliseconds);
+}
+
+void MyThread::fileInfo() {
+    const FileInfo info =
+        describeFile(request_.argument, request_.method, request_.romType, &fileInfoStop_);
+    std::string text = info.text;
+    if (info.stopped) {
+        text += "Stopped: the file was not read to its end.\n";
+    } else {
+        text += info.valid ? "The method takes this file.\n" : "Refused: " + info.refusal + "\n";
+    }
+    window_->log().writeInfo(text, false);
+    window_->fileInfoFinished();
 }
 
 JobResult MyThread::runGang(GangWork work) {

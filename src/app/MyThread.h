@@ -47,6 +47,9 @@ class MyThread : public wxThread {
     // Detection of the JTAG chain behind the checked port (or every gang port), posted by
     // the "Detect Chain" buttons.
     static constexpr int kDetect = 15;
+    // "File Info": what the request's file holds and whether its method would take it,
+    // written to the information box (stoppable; the adapter is not touched).
+    static constexpr int kFileInfo = 16;
 
     static constexpr int kPollIntervalMs = 10;
 
@@ -92,6 +95,7 @@ class MyThread : public wxThread {
     void download();
     void erase();
     void detect();
+    void fileInfo();
     bool gangRequested() const { return request_.gangPorts.size() > 1; }
     // The download, erase or detection of the request on every gang port at once.
     enum class GangWork { Download, Erase, Detect };
@@ -104,6 +108,8 @@ class MyThread : public wxThread {
     DownloadJob job_;
     // The stop flag of a gang's adapters; STOP sets it along with the single job's.
     StopFlag gangStop_{0};
+    // The stop flag of a "File Info" look; STOP sets it too.
+    StopFlag fileInfoStop_{0};
 
     std::atomic<int> command_{kNoCommand};
     std::atomic<bool> busy_{false};

@@ -38,6 +38,9 @@ class WorkerWindow {
     // A chain detection has ended as `result` (its table is already in the information
     // box).
     virtual void chainDetected(const JobResult& result) { (void)result; }
+
+    // A "File Info" look has ended (its text is already in the information box).
+    virtual void fileInfoFinished() {}
 };
 
 }  // namespace fennick

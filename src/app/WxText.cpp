@@ -1,6 +1,6 @@
 #include "app/WxText.h"
 
-#include <wx/intl.h>
+#include <wx/strconv.h>
 
 namespace fennick {
 
@@ -18,10 +18,6 @@ wxString toWx(const std::string& text) {
 std::string fromWx(const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     return std::string(utf8.data(), utf8.length());
-}
-
-wxString tr(const char* utf8) {
-    return wxGetTranslation(wxString::FromUTF8(utf8));
 }
 
 }  // namespace fennick

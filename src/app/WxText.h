@@ -11,8 +11,8 @@ namespace fennick {
 wxString toWx(const std::string& text);
 std::string fromWx(const wxString& text);
 
-// A text of the window, looked up in the translation catalogue (none is loaded, so it
-// reads as written).
+// A text of the window (English, UTF-8), looked up in the catalogue of the window's
+// language (app/Language.h); as written where there is none or it lacks the text.
 wxString tr(const char* utf8);
 
 }  // namespace fennick

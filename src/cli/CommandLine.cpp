@@ -475,13 +475,17 @@ std::string helpText() {
         "                     summary table; the exit status is 0 only if all succeeded\n"
         "  -m, --method METHOD  one of the methods above; without it the method follows\n"
         "                     from FILE's extension (.rbf needs it: microblaster or srunner)\n";
+    // One entry for --mode, with a line per method that has modes.
+    bool firstMode = true;
     for (const MethodRow& row : methodTable()) {
         if (row.modes.empty()) {
             continue;
         }
-        std::string line = std::string("  --mode ").append(modeNames(row));
-        line.resize(std::max<std::size_t>(line.size() + 1, 21), ' ');
-        text += line + row.cliName + " only:";
+        if (firstMode) {
+            text += "  --mode MODE        the download mode of a method that has several:\n";
+            firstMode = false;
+        }
+        text += std::string("                     ") + row.cliName + " (" + modeNames(row) + "):";
         for (std::size_t i = 0; i < row.modes.size(); ++i) {
             text += std::string(i == 0 ? " " : ", ") + row.modes[i].cliName + " = " +
                     row.modes[i].label +
@@ -518,7 +522,9 @@ std::string helpText() {
             "                     (.rbf: microblaster and srunner), 0 when all take it\n"
             "  --list-ports       list the USB CDC-ACM devices (the adapter is one) with\n"
             "                     their USB ids, maker, product and serial; opens nothing\n"
-            "  --check-port NAME  open and close a port once: GOOD or BAD (and why)\n"
+            "  --check-port NAME  open and close a port once and print GOOD or BAD on\n"
+            "                     standard output (the log says why); a device that is no\n"
+            "                     serial port (a virtual console, /dev/null) is BAD\n"
             "  --svf-to-xsvf IN.svf OUT.xsvf\n"
             "                     write the XSVF that svf's SHORT BUFFER mode streams (no\n"
             "                     adapter needed)\n"
@@ -527,7 +533,8 @@ std::string helpText() {
             "\nOutput: the information text on standard output, the time-stamped log on\n"
             "standard error, ending with \"Result: N\" (the job's result code). On a\n"
             "terminal a progress line shows bytes, rate and time left.\n"
-            "Exit status: 0 success, 1 the job failed, 2 usage error.\n"
+            "Exit status: 0 success, 1 the job failed (a bad file or port included),\n"
+            "2 usage error, 130 the job was stopped by an interrupt (Ctrl-C).\n"
             "\nExamples:\n";
     for (const MethodRow& row : methodTable()) {
         text += "  " + std::string(row.cliExample) + "\n";

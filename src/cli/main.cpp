@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "cli/ConsoleSink.h"
 #include "cli/GangRun.h"
 #include "cli/SvfToXsvfCommand.h"
 #include "jobs/ChainDetection.h"
@@ -20,7 +21,6 @@
 #include "jobs/PortCommands.h"
 #include "jobs/Verdict.h"
 #include "link/RomTypes.h"
-#include "log/ConsoleSink.h"
 #include "platform/AdapterPort.h"
 #include "platform/Host.h"
 #include "platform/StopFlag.h"
@@ -249,6 +249,9 @@ int checkPort(const std::string& name) {
     fennick::AdapterPort port;
     fennick::ConsoleSink sink;
     const bool good = fennick::checkPort(port, sink, name);
+    // The verdict the help promises, on standard output; the log says why.
+    std::printf("%s: %s\n", good ? "GOOD" : "BAD", name.c_str());
+    std::fflush(stdout);
     printResult(good ? 0 : -1);
     return good ? kExitSuccess : kExitFailure;
 }

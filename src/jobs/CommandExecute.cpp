@@ -9,14 +9,28 @@ namespace fennick {
 
 namespace {
 constexpr int kPauseAfterJobMs = 10;
+
+// The engine entry a command code names: a row's download or erase-only job (empty: none).
+const EngineEntry& entryOfCode(int code) {
+    static const EngineEntry none;
+    const MethodRow* row = findMethodByJobCode(code);
+    if (row == nullptr) {
+        return none;
+    }
+    return row->jobCode == code ? row->run : row->erase;
+}
 }  // namespace
 
 CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code, int mode,
                                int romType, LogSink* log, StopFlag* stop)
+    : CommandExecute(port, std::move(fileName), entryOfCode(code), mode, romType, log, stop) {}
+
+CommandExecute::CommandExecute(SerialPort* port, std::string fileName, const EngineEntry& entry,
+                               int mode, int romType, LogSink* log, StopFlag* stop)
     : port_(port),
       log_(log),
       fileName_(std::move(fileName)),
-      code_(code),
+      entry_(&entry),
       mode_(mode),
       romType_(romType),
       stop_(stop != nullptr ? stop : &ownStop_),
@@ -27,25 +41,21 @@ JobResult CommandExecute::run() {
         stop_->store(0);
     }
     JobResult result = JobResult::with(JobResult::Outcome::Failed, kNoEngine, "no engine");
-    const MethodRow* row = findMethodByJobCode(code_);
-    if (row != nullptr) {
-        const bool erase = row->jobCode != code_;
-        const EngineEntry& entry = erase ? row->erase : row->run;
-        if (entry) {
-            EngineCall call;
-            call.port = port_;
-            call.fileName = fileName_;
-            call.mode = mode_;
-            call.romType = romType_;
-            call.log = log_;
-            call.stop = stop_;
-            result = entry(call);
-            // The one place where a stop decides the outcome: everything the user sees
-            // afterwards (verdict, exit status) follows from it. A job whose engine has
-            // already shown its pass is past stopping.
-            if (stopRequested(stop_) && !result.passShown) {
-                result.outcome = JobResult::Outcome::Stopped;
-            }
+    const EngineEntry& entry = *entry_;
+    if (entry) {
+        EngineCall call;
+        call.port = port_;
+        call.fileName = fileName_;
+        call.mode = mode_;
+        call.romType = romType_;
+        call.log = log_;
+        call.stop = stop_;
+        result = entry(call);
+        // The one place where a stop decides the outcome: everything the user sees
+        // afterwards (verdict, exit status) follows from it. A job whose engine has
+        // already shown its pass is past stopping.
+        if (stopRequested(stop_) && !result.passShown) {
+            result.outcome = JobResult::Outcome::Stopped;
         }
     }
     sleepMs(kPauseAfterJobMs);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jobs/JobResult.h"
+#include "jobs/MethodTable.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -19,6 +20,10 @@ class CommandExecute {
     // cleared when run() starts and set by requestStop().
     CommandExecute(SerialPort* port, std::string fileName, int code, int mode, int romType,
                    LogSink* log, StopFlag* stop = nullptr);
+    // The same for an engine entry of a method's row (its download or its erase), as the
+    // front ends' jobs run it: the row itself, no command code between.
+    CommandExecute(SerialPort* port, std::string fileName, const EngineEntry& entry, int mode,
+                   int romType, LogSink* log, StopFlag* stop = nullptr);
 
     // Runs the job. A code that no method has runs nothing (outcome failed, code
     // kNoEngine). A job that was asked to stop ends as stopped, whatever its code, unless
@@ -35,7 +40,7 @@ class CommandExecute {
     SerialPort* port_;
     LogSink* log_;
     std::string fileName_;
-    int code_;
+    const EngineEntry* entry_;  // null: no engine
     int mode_;
     int romType_;
     StopFlag ownStop_{0};

@@ -145,7 +145,8 @@ std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::
                                    problem);
         }
         if (fennick::stopRequested(stop)) {
-            return JobResult::with(JobResult::Outcome::Stopped, 0,
+            return JobResult::with(JobResult::Outcome::Stopped,
+                                   DownloadJob::kStoppedBeforeSendingResult,
                                    "stopped before the port opened");
         }
     }
@@ -186,8 +187,8 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
     }
     log_.writeLog(request.fileName, true);
 
-    CommandExecute runner(&port_, request.fileName, row->jobCode, request.mode, request.romType,
-                          &log_, stop_);
+    CommandExecute runner(&port_, request.fileName, row->run, request.mode, request.romType, &log_,
+                          stop_);
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);
@@ -207,7 +208,7 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
                   true);
     startJob();
 
-    if (row == nullptr || !row->erase || row->eraseJobCode == 0) {
+    if (row == nullptr || !row->erase) {
         return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
@@ -219,8 +220,8 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
         }
     }
 
-    CommandExecute runner(&port_, std::string(), row->eraseJobCode, request.mode, request.romType,
-                          &log_, stop_);
+    CommandExecute runner(&port_, std::string(), row->erase, request.mode, request.romType, &log_,
+                          stop_);
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);

@@ -117,6 +117,8 @@ class DownloadJob {
     static constexpr int kPortErrorResult = -1;
     // A file refused by its method's check before the port opened.
     static constexpr int kFileRefusedResult = -1;
+    // A job stopped before its port opened: nothing was sent, and nothing passed.
+    static constexpr int kStoppedBeforeSendingResult = -1002;
 
   private:
     JobResult download(const DownloadRequest& request, PortErrorPolicy policy, bool checkFile);

@@ -74,8 +74,7 @@ class CollectingSink : public LogSink {
 };
 
 void refuse(FileInfo& info, std::string reason) {
-    info.valid = false;
-    info.refusal = std::move(reason);
+    info.refuse(std::move(reason));
 }
 
 // The image a streaming writer loads the file into: 2 MiB, or the ROM's size when that is
@@ -381,8 +380,9 @@ std::string seconds(double value) {
     return value < 1 ? format("%.0f ms", value * 1000) : format("%.1f s", value);
 }
 
-void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fileSize) {
-    const XsvfSummary s = summariseXsvf(fileName);
+void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fileSize,
+                  const StopFlag* stop) {
+    const XsvfSummary s = summariseXsvf(fileName, stop);
     info.text += "XSVF commands: " + std::to_string(s.commands) + "\n";
     for (int code = 0; code <= xsvf::kLastCommand; ++code) {
         if (s.counts[static_cast<std::size_t>(code)] != 0) {
@@ -417,7 +417,7 @@ void describeXsvf(FileInfo& info, const std::string& fileName, std::uintmax_t fi
 
 // --- VME ------------------------------------------------------------------------------
 
-void describeVme(FileInfo& info, const std::string& fileName) {
+void describeVme(FileInfo& info, const std::string& fileName, const StopFlag* stop) {
     info.text += std::string("Lattice Semiconductor VME file player, ispVME engine, version ") +
                  ispVME::kEngineVersion + "\n";
     const VmeFileFacts facts = readVmeFileFacts(fileName);
@@ -433,7 +433,7 @@ void describeVme(FileInfo& info, const std::string& fileName) {
         info.text += format("CRC: 0x%04X expected, 0x%04X calculated: NOT valid\n",
                             facts.expectedCrc, facts.computedCrc);
     }
-    const std::string problem = vmeFileProblem(fileName);
+    const std::string problem = vmeFileProblem(fileName, stop);
     if (!problem.empty()) {
         refuse(info, problem);
     }
@@ -468,7 +468,55 @@ void describeSvf(FileInfo& info, const std::string& fileName) {
 
 }  // namespace
 
-FileInfo describeFile(const std::string& fileName, MethodId method, int romType) {
+namespace describe {
+
+void xsvf(FileInfo& info, const DescribeCall& call) {
+    describeXsvf(info, call.fileName, call.size, call.stop);
+}
+
+void intelHex(FileInfo& info, const DescribeCall& call) {
+    describeHex(info, call.fileName, call.romType, call.family);
+}
+
+void bitstream(FileInfo& info, const DescribeCall& call) {
+    describeBit(info, call.fileName);
+}
+
+void chainDescription(FileInfo& info, const DescribeCall& call) {
+    describeChain(info, call.fileName);
+}
+
+void epcsFile(FileInfo& info, const DescribeCall& call) {
+    // The reader SRunner itself would pick.
+    switch (SRunner::kindOf(call.fileName)) {
+        case SRunner::FileKind::Pof:
+            describePof(info, call.fileName, call.romType, call.family);
+            break;
+        case SRunner::FileKind::Hex:
+            describeHex(info, call.fileName, call.romType, call.family);
+            break;
+        default:
+            describeRaw(info, call.fileName, call.romType, call.family);
+            break;
+    }
+}
+
+void rawImage(FileInfo& info, const DescribeCall& call) {
+    describeRaw(info, call.fileName, kNoRom, RomFamily::None);
+}
+
+void vme(FileInfo& info, const DescribeCall& call) {
+    describeVme(info, call.fileName, call.stop);
+}
+
+void svf(FileInfo& info, const DescribeCall& call) {
+    describeSvf(info, call.fileName);
+}
+
+}  // namespace describe
+
+FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
+                      const StopFlag* stop) {
     FileInfo info;
     info.valid = true;
     const filecheck::FileAccess access = filecheck::fileAccess(fileName);
@@ -486,54 +534,24 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType)
         info.text += std::string("Method: ") + row->cliName + " (" + row->vendorTitle + " " +
                      row->methodTitle + ")\n";
     }
-    const RomFamily family = row != nullptr ? row->rom : RomFamily::None;
-    switch (method) {
-        case MethodId::Xsvf:
-            describeXsvf(info, fileName, size);
-            break;
-        case MethodId::SpiFlash:
-            describeHex(info, fileName, romType, family);
-            break;
-        case MethodId::SlaveSerial:
-            describeBit(info, fileName);
-            break;
-        case MethodId::JtagConfiguration:
-            describeChain(info, fileName);
-            break;
-        case MethodId::Epcs:
-            // The reader SRunner itself would pick.
-            switch (SRunner::kindOf(fileName)) {
-                case SRunner::FileKind::Pof:
-                    describePof(info, fileName, romType, family);
-                    break;
-                case SRunner::FileKind::Hex:
-                    describeHex(info, fileName, romType, family);
-                    break;
-                default:
-                    describeRaw(info, fileName, romType, family);
-                    break;
-            }
-            break;
-        case MethodId::PassiveSerial:
-            describeRaw(info, fileName, kNoRom, RomFamily::None);
-            break;
-        case MethodId::Vme:
-            describeVme(info, fileName);
-            break;
-        case MethodId::Svf:
-            describeSvf(info, fileName);
-            break;
-        default:
-            refuse(info, "this method has no file information");
-            break;
+    if (row == nullptr) {
+        refuse(info, "this method has no file information");
+    } else if (row->describe) {
+        row->describe(info, DescribeCall{fileName, size, romType, row->rom, stop});
     }
     // The check a download makes before it opens the port comes first: its refusal is
     // the one the user would meet.
     if (row != nullptr && row->checkFile) {
-        const std::string problem = row->checkFile(fileName, nullptr, nullptr);
+        const std::string problem = row->checkFile(fileName, stop, nullptr);
         if (!problem.empty()) {
             refuse(info, problem);
         }
+    }
+    // A look cut short says nothing about the file: never that the method takes it.
+    if (stopRequested(stop)) {
+        info.stopped = true;
+        info.valid = false;
+        info.refusal = "stopped before the whole file was read";
     }
     return info;
 }

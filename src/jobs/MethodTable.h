@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,79 +56,97 @@ using EngineEntry = std::function<JobResult(const EngineCall&)>;
 using FileCheck =
     std::function<std::string(const std::string& fileName, const StopFlag* stop, LogSink* info)>;
 
-inline constexpr int kConnectorPins = 10;
+struct FileInfo;  // jobs/FileInfo.h
 
-// The window's page of a method: its panel and control names, caption, option row and
-// description text. Plain data: the window builds the page from it.
-struct MethodPageText {
-    const char* panelName = "";
-    const char* caption = "";
-    const char* captionName = "";
-    const char* fileNameName = "";
-    const char* selectName = "";
-    const char* infoName = "";
-    const char* descriptionName = nullptr;  // null: the page has no description
-    const char* description = nullptr;      // UTF-8
-    // The option row: a choice of modes or ROM types (empty label: no row).
-    const char* optionLabel = "";
-    const char* optionLabelName = "";
-    const char* optionChoiceName = "";
-    int optionChoiceWidth = 0;
-    const char* eraseName = nullptr;  // the ERASE button, for methods that erase
+// What `--info` and the window's File Info button are asked to describe.
+struct DescribeCall {
+    const std::string& fileName;
+    std::uintmax_t size;             // the file's size in bytes
+    int romType;                     // the chosen ROM, or kNoRom
+    RomFamily family;                // the method's ROM table
+    const StopFlag* stop = nullptr;  // set: end a long read early
 };
 
-// Everything the front ends and the job runner know about one method.
+// Adds the method's own lines about a file to `info` (ending each in "\n") and refuses
+// the file (FileInfo::refuse) when the method's reader would.
+using FileDescriber = std::function<void(FileInfo& info, const DescribeCall& call)>;
+
+// A result code of a method's engine and the sentence that says it.
+struct ResultSentence {
+    int code;
+    const char* text;
+};
+
+inline constexpr int kConnectorPins = 10;
+using ConnectorPins = std::array<const char*, kConnectorPins>;
+inline constexpr ConnectorPins kNoPins = {"", "", "", "", "", "", "", "", "", ""};
+
+// The texts of a method's page in the window (the window names and lays out its controls).
+struct MethodPageText {
+    const char* caption = "";
+    const char* description = nullptr;  // UTF-8; null: the page has no description
+    // The option row: a choice of modes or ROM types (empty label: no row), followed by
+    // the ERASE button for methods that erase.
+    const char* optionLabel = "";
+    int optionChoiceWidth = 0;
+};
+
+// Everything the front ends and the job runner know about one method: one definition per
+// method, written with designated initializers.
 struct MethodRow {
-    MethodId id;
-    int jobCode;       // the download's job code
-    int eraseJobCode;  // the erase-only job's code, 0 when the method does not erase
+    MethodId id{};
+    int jobCode = -1;      // the download's command code (negative: none)
+    int eraseJobCode = 0;  // the erase-only job's code, 0 when the method does not erase
 
-    const char* vendorTitle;  // the vendor page, "XILINX"
-    const char* methodTitle;  // the method page, "SPI Direct"
+    const char* vendorTitle = "";  // the vendor page, "XILINX"
+    const char* methodTitle = "";  // the method page, "SPI Direct"
 
-    const char* cliName;     // --method NAME
-    const char* cliFiles;    // the files it reads, for --help: ".pof .rpd .hex .hexout"
-    const char* cliExample;  // one example command line for --help
-    std::vector<std::string> extensions;  // accepted file extensions, lower case with "."
-    const char* fileFilter;               // the file dialog's filter list, used as written
-
-    RomFamily rom;
-    std::vector<MethodMode> modes;  // empty: the job's mode is `letter`
-    int defaultMode;                // index into modes
-    int letter;                     // the adapter protocol's command letter, 0 for none
-
-    std::array<const char*, kConnectorPins> pins;  // the signal on connector pins 1-10
-
-    EngineEntry run;    // the download
-    EngineEntry erase;  // the erase-only job; empty when the method does not erase
-    // A non-zero result of this method's download is logged as "ERROR:<result>".
-    bool logsErrorResult;
-
-    MethodPageText page;
-
+    const char* cliName = "";     // --method NAME
+    const char* cliFiles = "";    // the files it reads, for --help: ".pof .rpd .hex .hexout"
+    const char* cliExample = "";  // one example command line for --help
+    std::vector<std::string> extensions{};  // accepted file extensions, lower case with "."
     // Extensions the method also reads (as raw images) without claiming them: a method is
     // never inferred from such a file alone, since another method claims it too.
     std::vector<std::string> alsoReads{};
+    const char* fileFilter = "";  // the file dialog's filter list, used as written
+
+    RomFamily rom = RomFamily::None;
+    std::vector<MethodMode> modes{};  // empty: the job's mode is `letter`
+    int defaultMode = 0;              // index into modes
+    int letter = 0;                   // the adapter protocol's command letter, 0 for none
+
+    ConnectorPins pins = kNoPins;  // the signal on connector pins 1-10
+
+    MethodPageText page{};
+
+    EngineEntry run{};    // the download
+    EngineEntry erase{};  // the erase-only job; empty when the method does not erase
+    // The check of a download's file before the port opens; empty: none.
+    FileCheck checkFile{};
+    // The method's lines in --info and File Info; empty: only the file's name and size.
+    FileDescriber describe{};
+
+    // The sentences of the engine's result codes (besides the job layer's own); with
+    // `adapterStatuses`, any other code 1-255 is the adapter's final status byte.
+    std::vector<ResultSentence> results{};
+    bool adapterStatuses = false;
+    // A non-zero result of this method's download is logged as "ERROR:<result>".
+    bool logsErrorResult = false;
 
     // What a stopped download leaves behind, for its verdict ("flash partly written:
     // erase or program again"); null: the job did not finish, run it again.
     const char* leftWhenStopped = nullptr;
-
-    // The check of a download's file before the port opens; empty: none.
-    FileCheck checkFile = nullptr;
 };
 
-// A vendor page of the window: its title and the names of its panel and method notebook.
+// A vendor page of the window, in the order of its first method in the table.
 struct VendorPage {
     std::string title;
-    std::string panelName;
-    std::string bookName;
-    bool fixedWidthTabs = false;  // the method notebook's tabs all have one width
-    bool multiLineTabs = false;   // ... and wrap onto several lines
 };
 
 // The method table: the built-in methods in page order, then any added with addMethod.
 const std::vector<MethodRow>& methodTable();
+// The built-in methods' rows, in page order (one definition per method).
+std::vector<MethodRow> builtInMethods();
 
 // Adds a method at the end of the table (a test build's extra method, say). Its vendor
 // page is created when no earlier row has the same vendor title. Not thread-safe: call it
@@ -138,7 +157,8 @@ void removeAddedMethods();
 
 const MethodRow* findMethod(MethodId id);
 const MethodRow* findMethodByCliName(const std::string& name);
-// The row whose download or erase-only job has this code.
+// The row whose download or erase-only job has this command code (the built-in methods'
+// codes; an added method may have none).
 const MethodRow* findMethodByJobCode(int code);
 // The row at a method index (its position in the table), or null.
 const MethodRow* methodAt(int index);

@@ -1,18 +1,18 @@
 #include "jobs/ResultText.h"
 
-#include <algorithm>
-#include <utility>
+#include <iterator>
 
 namespace fennick {
 
 namespace {
 
-using Sentence = std::pair<int, const char*>;
+using Sentence = ResultSentence;
 
 // The job layer's own codes, shared by every method.
 constexpr Sentence kJobCodes[] = {
     {-1000, "this build has no engine for the method"},
     {-1001, "there was not enough memory for the job"},
+    {-1002, "the job was stopped before anything was sent"},
 };
 
 // The streaming writers: the file readers, the writer base and the exchange.
@@ -29,45 +29,6 @@ constexpr Sentence kWriterCodes[] = {
     {-8, "the file is shorter than its own length field says: it was cut short"},
     {-9, "the adapter's port accepted no data"},
     {-10, "the job was stopped while the file was being read"},
-};
-
-// XSVF: the player's results (played here or on the adapter) and the stream's end.
-constexpr Sentence kXsvfCodes[] = {
-    {1, "the XSVF file could not be opened, or the player met an unknown error"},
-    {2, "TDO did not match the expected value"},
-    {3, "TDO did not match the expected value after every retry"},
-    {4, "the file holds an XSVF command the player does not know"},
-    {5, "the file asks for a TAP state that does not exist"},
-    {6, "a shift in the file is longer than the player can hold"},
-    {-3, "the stream ended early: the adapter stopped asking for data, or asked past the end"},
-};
-
-// SVF: LONG plays here, SHORT gets the adapter's XSVF player's result.
-constexpr Sentence kSvfCodes[] = {
-    {1, "the SVF file could not be opened"},
-    {2, "TDO did not match the expected value"},
-    {3, "TDO did not match the expected value after every retry"},
-    {4, "the adapter's player met an XSVF command it does not know"},
-    {5, "the adapter's player was asked for a TAP state that does not exist"},
-    {6, "a shift is longer than the adapter's player can hold"},
-    {7, "the SVF file is malformed or asks for something the player cannot do"},
-    {-3, "the stream ended early: the adapter stopped asking for data, or asked past the end"},
-    {-4, "the adapter went away or stopped answering"},
-};
-
-constexpr Sentence kJtagCodes[] = {
-    {-1, "the chain description, the chain check or a programming file failed"},
-    {-2, "a device of the chain was not configured"},
-};
-
-constexpr Sentence kVmeCodes[] = {
-    {1, "the USERCODE matched: the device already holds this design"},
-    {-1, "verification failed: TDO did not match"},
-    {-2, "the VME file could not be opened"},
-    {-3, "the file is not a VME file of a known version"},
-    {-4, "the VME file is malformed, or the run was stopped"},
-    {-5, "the VME file asks for an option the player does not have"},
-    {-6, "the VME file's CRC does not match: the file is damaged"},
 };
 
 // The adapter's failure statuses.
@@ -88,23 +49,16 @@ constexpr Sentence kAdapterStatuses[] = {
 template <std::size_t N>
 const char* find(const Sentence (&table)[N], int code) {
     for (const Sentence& entry : table) {
-        if (entry.first == code) {
-            return entry.second;
+        if (entry.code == code) {
+            return entry.text;
         }
     }
     return nullptr;
 }
 
 template <std::size_t N>
-void appendCodes(std::vector<int>& codes, const Sentence (&table)[N]) {
-    for (const Sentence& entry : table) {
-        codes.push_back(entry.first);
-    }
-}
-
-bool streams(MethodId method) {
-    return method == MethodId::SpiFlash || method == MethodId::SlaveSerial ||
-           method == MethodId::Epcs || method == MethodId::PassiveSerial;
+std::vector<ResultSentence> toVector(const Sentence (&table)[N]) {
+    return std::vector<ResultSentence>(std::begin(table), std::end(table));
 }
 
 }  // namespace
@@ -116,6 +70,25 @@ std::string adapterStatusSentence(int status) {
     return "the adapter reported status " + std::to_string(status);
 }
 
+const std::vector<ResultSentence>& writerResultSentences() {
+    static const std::vector<ResultSentence> sentences = toVector(kWriterCodes);
+    return sentences;
+}
+
+const std::vector<ResultSentence>& adapterStatusSentences() {
+    static const std::vector<ResultSentence> sentences = toVector(kAdapterStatuses);
+    return sentences;
+}
+
+std::vector<ResultSentence> joinSentences(
+    std::initializer_list<std::reference_wrapper<const std::vector<ResultSentence>>> tables) {
+    std::vector<ResultSentence> joined;
+    for (const std::vector<ResultSentence>& table : tables) {
+        joined.insert(joined.end(), table.begin(), table.end());
+    }
+    return joined;
+}
+
 std::string resultSentence(MethodId method, int code) {
     if (code == 0) {
         return "success";
@@ -123,30 +96,17 @@ std::string resultSentence(MethodId method, int code) {
     if (const char* text = find(kJobCodes, code)) {
         return text;
     }
-    const char* text = nullptr;
-    switch (method) {
-        case MethodId::Xsvf:
-            text = find(kXsvfCodes, code);
-            break;
-        case MethodId::JtagConfiguration:
-            text = find(kJtagCodes, code);
-            break;
-        case MethodId::Vme:
-            text = find(kVmeCodes, code);
-            break;
-        case MethodId::Svf:
-            text = find(kSvfCodes, code);
-            break;
-        default:
-            text = streams(method) ? find(kWriterCodes, code) : nullptr;
-            break;
+    const MethodRow* row = findMethod(method);
+    if (row == nullptr) {
+        return "the job ended with result " + std::to_string(code);
     }
-    if (text != nullptr) {
-        return text;
+    for (const ResultSentence& entry : row->results) {
+        if (entry.code == code) {
+            return entry.text;
+        }
     }
     // The adapter's status byte: the streaming methods and the XSVF short buffer.
-    if ((streams(method) || method == MethodId::Xsvf || method == MethodId::Svf) && code > 0 &&
-        code <= 255) {
+    if (row->adapterStatuses && code > 0 && code <= 255) {
         return adapterStatusSentence(code);
     }
     return "the job ended with result " + std::to_string(code);
@@ -154,28 +114,13 @@ std::string resultSentence(MethodId method, int code) {
 
 std::vector<int> resultCodes(MethodId method) {
     std::vector<int> codes;
-    appendCodes(codes, kJobCodes);
-    switch (method) {
-        case MethodId::Xsvf:
-            appendCodes(codes, kXsvfCodes);
-            appendCodes(codes, kAdapterStatuses);
-            break;
-        case MethodId::JtagConfiguration:
-            appendCodes(codes, kJtagCodes);
-            break;
-        case MethodId::Vme:
-            appendCodes(codes, kVmeCodes);
-            break;
-        case MethodId::Svf:
-            appendCodes(codes, kSvfCodes);
-            appendCodes(codes, kAdapterStatuses);
-            break;
-        default:
-            if (streams(method)) {
-                appendCodes(codes, kWriterCodes);
-                appendCodes(codes, kAdapterStatuses);
-            }
-            break;
+    for (const ResultSentence& entry : kJobCodes) {
+        codes.push_back(entry.code);
+    }
+    if (const MethodRow* row = findMethod(method)) {
+        for (const ResultSentence& entry : row->results) {
+            codes.push_back(entry.code);
+        }
     }
     return codes;
 }

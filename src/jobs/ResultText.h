@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,14 @@ std::string resultSentence(MethodId method, int code);
 // The codes a method's download (and erase) can end with, besides the adapter statuses
 // 1-255 of the streaming exchange; for tests that walk them.
 std::vector<int> resultCodes(MethodId method);
+
+// The sentences a method's row collects (MethodRow::results): the streaming writers'
+// codes (the file readers, the writer base and the exchange), and the adapter's failure
+// statuses (a final reply's status byte).
+const std::vector<ResultSentence>& writerResultSentences();
+const std::vector<ResultSentence>& adapterStatusSentences();
+std::vector<ResultSentence> joinSentences(
+    std::initializer_list<std::reference_wrapper<const std::vector<ResultSentence>>> tables);
 
 // The sentence for an adapter's failure status (a final reply's status byte, 1-255).
 std::string adapterStatusSentence(int status);

@@ -23,6 +23,10 @@ namespace fennick::jtag {
 //    stop). A player checks it after each sample and ends its work. After a failed link
 //    every call does nothing and readTdo answers at once; after a stop the pins still
 //    work, so a player may tidy up (walk the TAP back to Test-Logic-Reset).
+//  - pulseTck(count) is exactly `count` times setTck(false), setTck(true) with TMS and TDI
+//    unchanged; count <= 0 does nothing. Players use it for every wait, so an
+//    implementation may batch it (and end it early once halted), but the pins must end up
+//    as if called one by one.
 //  - samples counts the calls of readTdo that reached the target, and exchanges the round
 //    trips the pins have cost so far (frames with their replies; 0 where there is no
 //    link). Players report them; nothing in the contract depends on them.
@@ -36,6 +40,12 @@ class JtagPins {
     virtual bool readTdo() = 0;
     virtual void flush() {}
     virtual bool halted() const { return false; }
+    virtual void pulseTck(std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            setTck(false);
+            setTck(true);
+        }
+    }
 
     virtual std::uint64_t samples() const = 0;
     virtual std::uint64_t exchanges() const { return 0; }

@@ -12,15 +12,23 @@ namespace fennick::jtag {
 // (0x40, the last command of its frame, one round trip), flush sends the pending frame.
 // The link is borrowed and keeps its engine variant: its time-out messages, its level on a
 // missing sample, its start and end codes (which the caller sends).
-class LinkJtagPins : public JtagPins {
+class LinkJtagPins final : public JtagPins {
   public:
     explicit LinkJtagPins(BitBangLink& link) : link_(link), firstFrame_(link.framesSent()) {}
 
     void setTck(bool high) override { link_.appendCommand(high ? pin::kTckHigh : pin::kTckLow); }
     void setTms(bool high) override { link_.appendCommand(high ? pin::kTmsHigh : pin::kTmsLow); }
     void setTdi(bool high) override { link_.appendCommand(high ? pin::kTdiHigh : pin::kTdiLow); }
-    bool readTdo() override;
+    bool readTdo() override {
+        const bool wasHalted = link_.failed();
+        const int level = link_.readTDOBit();
+        if (!wasHalted) {
+            ++samples_;
+        }
+        return level != 0;
+    }
     void flush() override { link_.sendFrame(); }
+    void pulseTck(std::int64_t count) override;
     bool halted() const override { return link_.halted(); }
 
     std::uint64_t samples() const override { return samples_; }

@@ -79,9 +79,9 @@ std::vector<bool> scanEntryPath(TapState from, bool ir) {
 }
 
 void SvfPinPlayer::clockTms(bool tms) {
-    pins_.setTMS(tms ? 1 : 0);
-    pins_.setTCK(0);
-    pins_.setTCK(1);
+    pins_.setTms(tms);
+    pins_.setTck(false);
+    pins_.setTck(true);
     state_ = nextTapState(state_, tms);
 }
 
@@ -129,16 +129,16 @@ bool SvfPinPlayer::scan(const SvfOperation& op) {
             return true;
         }
         if (i + 1 == total) {
-            pins_.setTMS(1);
+            pins_.setTms(true);
         }
-        pins_.setTDI(op.tdi[i] ? 1 : 0);
-        pins_.setTCK(0);
+        pins_.setTdi(op.tdi[i]);
+        pins_.setTck(false);
         if (op.compare && op.mask[i]) {
-            const bool tdo = pins_.readTDOBit() != 0;
+            const bool tdo = pins_.readTdo();
             captured.set(i, tdo);
             mismatch = mismatch || tdo != op.expected[i];
         }
-        pins_.setTCK(1);
+        pins_.setTck(true);
     }
     state_ = op.ir ? TapState::IrExit1 : TapState::DrExit1;
     walk(op.endState);
@@ -178,7 +178,7 @@ bool SvfPinPlayer::play(const SvfOperation& op) {
             // Long waits go in pieces so a stop request is seen within one of them.
             for (std::uint64_t left = waitClocks(op); left > 0 && !halted();) {
                 const std::uint64_t piece = std::min(left, kWaitPieceClocks);
-                pins_.pulseTCK(static_cast<std::int64_t>(piece));
+                pins_.pulseTck(static_cast<std::int64_t>(piece));
                 left -= piece;
             }
             if (op.endState != state_) {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "jtag/JtagPins.h"
 #include "jtag/SvfReader.h"
 #include "jtag/TapState.h"
 #include "log/LogSink.h"
 #include "platform/StopFlag.h"
-#include "xilinx/XsvfPins.h"
 
 namespace fennick::jtag {
 
@@ -27,7 +27,7 @@ std::string scanName(const SvfOperation& scan);
 class SvfPinPlayer {
   public:
     // `stop` (may be null) also ends a long wait or scan early.
-    SvfPinPlayer(XsvfPins& pins, LogSink* log, const StopFlag* stop = nullptr)
+    SvfPinPlayer(JtagPins& pins, LogSink* log, const StopFlag* stop = nullptr)
         : pins_(pins), log_(log), stop_(stop) {}
 
     // Five TMS=1 clocks: the TAP is in Reset before the first statement.
@@ -46,7 +46,7 @@ class SvfPinPlayer {
     void tmsReset();
     bool scan(const SvfOperation& op);
 
-    XsvfPins& pins_;
+    JtagPins& pins_;
     LogSink* log_;
     const StopFlag* stop_;
     TapState state_ = TapState::Reset;

@@ -6,17 +6,17 @@
 #include <memory>
 #include <system_error>
 
-#include "jobs/JobCodes.h"
 #include "jtag/ChainReport.h"
 #include "jtag/IdcodeTable.h"
+#include "jtag/LinkJtagPins.h"
 #include "jtag/SvfPinPlayer.h"
 #include "jtag/SvfReader.h"
 #include "jtag/SvfXsvfWriter.h"
+#include "jtag/XsvfFileSource.h"
 #include "link/BitBangLink.h"
+#include "link/BufferMode.h"
+#include "link/XsvfStream.h"
 #include "platform/Host.h"
-#include "xilinx/XsvfFileSource.h"
-#include "xilinx/XsvfLinkPins.h"
-#include "xilinx/XsvfTransport.h"
 
 namespace fennick::jtag {
 
@@ -109,7 +109,7 @@ bool isIdcodeCheck(const SvfOperation& scan) {
 
 int playLong(BitBangLink& link, std::FILE* file, std::uint64_t fileSize, LogSink* log,
              const StopFlag* stop, std::string& message, bool& idcodeMismatch) {
-    XsvfLinkPins pins(link);
+    LinkJtagPins pins(link);
     SvfPinPlayer player(pins, log, stop);
     SvfReader reader(file);
     player.begin();

@@ -162,13 +162,13 @@ void ispVME::setVmePin(std::uint8_t pinBit, int level) {
     }
     switch (pinBit) {
         case kPinTdi:
-            link_.appendCommand(level != 0 ? pin::kTdiHigh : pin::kTdiLow);
+            jtagPins_.setTdi(level != 0);
             break;
         case kPinTck:
-            link_.appendCommand(level != 0 ? pin::kTckHigh : pin::kTckLow);
+            jtagPins_.setTck(level != 0);
             break;
         case kPinTms:
-            link_.appendCommand(level != 0 ? pin::kTmsHigh : pin::kTmsLow);
+            jtagPins_.setTms(level != 0);
             break;
         default:
             // ENABLE and TRST have no wire on the adapter; only the mirror follows them.
@@ -182,7 +182,7 @@ void ispVME::pulseVmeTCK() {
 }
 
 int ispVME::readTDOBit() {
-    return link_.readTDOBit();
+    return jtagPins_.readTdo() ? 1 : 0;
 }
 
 void ispVME::delayVme(std::uint16_t t) {

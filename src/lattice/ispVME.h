@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jtag/LinkJtagPins.h"
 #include "lattice/VmeCodes.h"
 #include "lattice/VmeCrc.h"
 #include "link/BitBangLink.h"
@@ -164,6 +165,7 @@ class ispVME {
     LogSink* log_ = nullptr;
     const StopFlag* stop_ = nullptr;
     BitBangLink link_;
+    jtag::LinkJtagPins jtagPins_{link_};  // the pins, one link command per call
     std::uint8_t pins_ = 0;
 
     // Reader.

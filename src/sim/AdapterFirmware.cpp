@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/ChainXsvfPins.h"
 #include "sim/FirmwareStatus.h"
+#include "sim/XsvfOnChain.h"
 
 namespace fennick::sim {
 

@@ -20,6 +20,11 @@ class ChainJtagPins : public jtag::JtagPins {
         ++samples_;
         return chain_.sampleTdo();
     }
+    void pulseTck(std::int64_t count) override {
+        if (count > 0) {
+            chain_.pulseTck(static_cast<std::uint64_t>(count));
+        }
+    }
     std::uint64_t samples() const override { return samples_; }
 
   private:

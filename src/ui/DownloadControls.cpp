@@ -3,12 +3,14 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
 #include "app/WxText.h"
+#include "link/RomTypes.h"
 #include "ui/PortPage.h"
 
 namespace fennick {
@@ -72,10 +74,7 @@ void DownloadControls::onDownload(wxCommandEvent&) {
     if (refusedForLackOfPort(request.gangPorts)) {
         return;
     }
-    if (dialog_.worker().post(MyThread::kDownload, request)) {
-        jobStarting();
-        c.stop->Show();
-    }
+    dialog_.startWorkerJob(MyThread::kDownload, request);
 }
 
 void DownloadControls::onErase(int method) {
@@ -97,10 +96,24 @@ void DownloadControls::onErase(int method) {
     if (refusedForLackOfPort(request.gangPorts)) {
         return;
     }
-    if (dialog_.worker().post(MyThread::kErase, request)) {
-        jobStarting();
-        dialog_.controls().stop->Show();
+    // An erase wipes the whole flash: the user confirms it, for the ROM it names.
+    const wxString rom = toWx(romName(values.romType));
+    const wxString question =
+        request.gangPorts.empty()
+            ? wxString::Format(tr("Erase the whole %s flash? Everything on it is lost."), rom)
+            : wxString::Format(
+                  tr("Erase the whole %s flash on each of the %d ticked adapters? Everything on "
+                     "them is lost."),
+                  rom, static_cast<int>(request.gangPorts.size()));
+    const bool confirmed =
+        dialog_.confirmErase
+            ? dialog_.confirmErase(question)
+            : wxMessageBox(question, tr("ERASE"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                           &dialog_) == wxYES;
+    if (!confirmed) {
+        return;
     }
+    dialog_.startWorkerJob(MyThread::kErase, request);
 }
 
 void DownloadControls::onDetectChain(wxCommandEvent&) {
@@ -117,10 +130,7 @@ void DownloadControls::onDetectChain(wxCommandEvent&) {
     if (dialog_.vendorPage() == FennickDialog::kVendorComPort) {
         dialog_.logManager().setInfoBox(c.portInfo);
     }
-    if (dialog_.worker().post(MyThread::kDetect, request)) {
-        jobStarting();
-        c.stop->Show();
-    } else {
+    if (!dialog_.startWorkerJob(MyThread::kDetect, request)) {
         dialog_.logManager().setInfoBox(before);
     }
 }
@@ -171,12 +181,6 @@ bool DownloadControls::refusedForLackOfPort(const std::vector<std::string>& gang
     c.progress->SetValue(0);
     jobFinished({Verdict::Kind::Failed, kNoPortVerdict});
     return true;
-}
-
-void DownloadControls::jobStarting() {
-    const FennickDialog::Controls& c = dialog_.controls();
-    c.verdict->SetLabelText(wxString());
-    c.progress->SetValue(0);
 }
 
 void DownloadControls::jobFinished(const Verdict& verdict) {

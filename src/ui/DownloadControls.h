@@ -51,8 +51,6 @@ class DownloadControls {
     JobValues currentJobValues(int method) const;
     // The ports of a gang job (two or more), or none for the one checked port.
     std::vector<std::string> gangPortsOrNone() const;
-    // A new job starts: the last verdict and the gauge are cleared.
-    void jobStarting();
     // No port has passed a check (and no gang is ticked): the press is refused at once, with
     // the reason in the status line; no job runs.
     bool refusedForLackOfPort(const std::vector<std::string>& gangPorts);

@@ -5,11 +5,12 @@
 #include <wx/textctrl.h>
 
 #include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
-
 #include "app/WxText.h"
-#include "jobs/FileInfo.h"
 #include "jobs/MethodTable.h"
 #include "link/RomTypes.h"
 
@@ -44,9 +45,19 @@ void FileSelection::choose(int method) {
     wxFileDialog& fileDialog = dialog_.fileDialog();
     // Filter lists are not translated: the patterns must stay as they are.
     fileDialog.SetWildcard(wxString::FromUTF8(row->fileFilter));
+    // The dialog opens where the page's file is; with no file yet, where the last one was
+    // chosen.
+    wxTextCtrl* field = dialog_.controls().methods[static_cast<std::size_t>(method)].fileName;
+    const wxFileName current(field->GetValue());
+    if (!field->GetValue().IsEmpty() && current.IsAbsolute() && wxDirExists(current.GetPath())) {
+        fileDialog.SetDirectory(current.GetPath());
+        fileDialog.SetFilename(current.GetFullName());
+    } else {
+        fileDialog.SetFilename(wxString());
+    }
     wxString path;
     if (showDialog && showDialog(fileDialog, path)) {
-        dialog_.controls().methods[static_cast<std::size_t>(method)].fileName->SetValue(path);
+        field->SetValue(path);
     }
 }
 
@@ -62,10 +73,15 @@ void FileSelection::showFileInfo(int method) {
     if (row->rom != RomFamily::None && page.option != nullptr) {
         romType = jobRomType(*row, page.option->GetSelection());
     }
-    const FileInfo info = describeFile(fromWx(page.fileName->GetValue()), row->id, romType);
-    std::string text = info.text;
-    text += info.valid ? "The method takes this file.\n" : "Refused: " + info.refusal + "\n";
-    page.info->AppendText(wxString::FromUTF8(text + "\n"));
+    WorkerRequest request;
+    request.argument = fromWx(page.fileName->GetValue());
+    request.method = row->id;
+    request.romType = romType;
+    // The box shows this file's description alone; the worker writes it there (the page
+    // cannot change while it reads).
+    page.info->Clear();
+    dialog_.logManager().setInfoBox(page.info);
+    dialog_.startWorkerJob(MyThread::kFileInfo, request);
 }
 
 }  // namespace fennick

@@ -26,8 +26,8 @@ class FileSelection {
 
     // The "File Info" button of method page `method` was pressed: the page's information
     // box gets what the file holds and whether the method would take it (the text of
-    // fennick-cli --info), for the page's ROM choice. Read on the window's thread; the
-    // adapter is not touched.
+    // fennick-cli --info), for the page's ROM choice. The worker reads the file (STOP ends
+    // a long read); the box is cleared first. The adapter is not touched.
     void showFileInfo(int method);
 
   private:

@@ -144,7 +144,7 @@ std::uint32_t ShiftBuffer::value() const {
     return result;
 }
 
-XsvfPlayer::XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console)
+XsvfPlayer::XsvfPlayer(jtag::JtagPins& pins, XsvfByteSource& source, LogSink* console)
     : pins_(pins), source_(source), console_(console) {}
 
 int XsvfPlayer::playXsvf(const StopFlag* stop) {
@@ -204,9 +204,9 @@ void XsvfPlayer::report() {
 // ---- TAP moves -------------------------------------------------------------------------
 
 void XsvfPlayer::tmsTransition(int level) {
-    pins_.setTMS(level);
-    pins_.setTCK(0);
-    pins_.setTCK(1);
+    pins_.setTms(level != 0);
+    pins_.setTck(false);
+    pins_.setTck(true);
 }
 
 int XsvfPlayer::gotoTapState(TapState target) {
@@ -216,10 +216,10 @@ int XsvfPlayer::gotoTapState(TapState target) {
     }
     if (target == TapState::Reset) {
         // TMS goes high once and stays there for the six clocks.
-        pins_.setTMS(1);
+        pins_.setTms(true);
         for (std::size_t clock = 0; clock < walk->size(); ++clock) {
-            pins_.setTCK(0);
-            pins_.setTCK(1);
+            pins_.setTck(false);
+            pins_.setTck(true);
         }
     } else {
         for (std::size_t clock = 0; clock < walk->size(); ++clock) {
@@ -232,7 +232,7 @@ int XsvfPlayer::gotoTapState(TapState target) {
 
 void XsvfPlayer::wait(std::int64_t microseconds) {
     if (microseconds > 0) {
-        pins_.pulseTCK(microseconds);
+        pins_.pulseTck(microseconds);
     }
 }
 
@@ -251,14 +251,14 @@ void XsvfPlayer::shiftBits(int bitCount, bool leaving, bool capture) {
         std::uint8_t out = 0;
         for (int bit = 0; bit < kBitsPerByte && bitsLeft > 0; ++bit, --bitsLeft) {
             if (leaving && bitsLeft == 1) {
-                pins_.setTMS(1);
+                pins_.setTms(true);
             }
-            pins_.setTDI((in >> bit) & 1);
-            pins_.setTCK(0);
-            if (capture && pins_.readTDOBit() != 0) {
+            pins_.setTdi(((in >> bit) & 1) != 0);
+            pins_.setTck(false);
+            if (capture && pins_.readTdo()) {
                 out = static_cast<std::uint8_t>(out | (1u << bit));
             }
-            pins_.setTCK(1);
+            pins_.setTck(true);
         }
         if (capture) {
             captured.bytes[index] = out;
@@ -629,7 +629,7 @@ int XsvfPlayer::executeCommand(std::uint8_t code) {
     }
 }
 
-int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop, LogSink* console,
+int playXsvf(jtag::JtagPins& pins, XsvfByteSource& source, const StopFlag* stop, LogSink* console,
              std::string* mismatch) {
     auto player = std::make_unique<XsvfPlayer>(pins, source, console);
     const int result = player->playXsvf(stop);

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "jtag/JtagPins.h"
 #include "jtag/TapState.h"
+#include "jtag/XsvfByteSource.h"
 #include "log/LogSink.h"
 #include "platform/StopFlag.h"
-#include "xilinx/XsvfByteSource.h"
-#include "xilinx/XsvfPins.h"
 
 namespace fennick {
 
@@ -97,7 +97,7 @@ struct SXsvfInfo {
 // `console` as ConsoleSource::Player lines (null keeps quiet).
 class XsvfPlayer {
   public:
-    XsvfPlayer(XsvfPins& pins, XsvfByteSource& source, LogSink* console = nullptr);
+    XsvfPlayer(jtag::JtagPins& pins, XsvfByteSource& source, LogSink* console = nullptr);
 
     // Plays from the source's current position to XCOMPLETE, to the first error, or until
     // `stop` (may be null) reads non-zero. Returns an xsvf:: result code; a stop request
@@ -135,7 +135,7 @@ class XsvfPlayer {
     void applyDataMask();
     void report();
 
-    XsvfPins& pins_;
+    jtag::JtagPins& pins_;
     XsvfByteSource& source_;
     void say(const std::string& line);
 
@@ -147,7 +147,7 @@ class XsvfPlayer {
 
 // Plays one file with a fresh player (allocated for the run). `mismatch` (may be null)
 // receives the player's mismatch() text.
-int playXsvf(XsvfPins& pins, XsvfByteSource& source, const StopFlag* stop,
+int playXsvf(jtag::JtagPins& pins, XsvfByteSource& source, const StopFlag* stop,
              LogSink* console = nullptr, std::string* mismatch = nullptr);
 
 }  // namespace fennick

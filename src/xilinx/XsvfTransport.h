@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/BitBangLink.h"
+#include "link/XsvfStream.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -14,23 +15,10 @@
 namespace fennick {
 
 namespace xsvf {
-// Results of runXsvfJob besides the player's codes and the adapter's status byte.
+// Results of runXsvfJob besides the player's codes, the adapter's status byte and the
+// stream's kStreamAborted (link/XsvfStream.h).
 inline constexpr int kFileNotOpened = 1;
-inline constexpr int kStreamAborted = -3;  // short buffer: stopped, adapter silent, or
-                                           // asked for data after the end of the file
 }  // namespace xsvf
-
-// Fills `count` bytes of the next piece of an XSVF stream; answers how many it filled
-// (fewer than `count`: the stream ends there).
-using XsvfStreamFill = std::function<std::size_t(std::uint8_t* into, std::size_t count)>;
-
-// The SHORT BUFFER exchange: sends the "E" start message, then answers each of the
-// adapter's requests with the next 248-byte piece from `fill` until the adapter reports its
-// status. `pieceSent` (may be empty) hears the bytes sent so far after each piece. Answers
-// the adapter's status, or kStreamAborted (stopped, adapter silent, asked past the end).
-int streamXsvfToAdapter(SerialPort* port, const XsvfStreamFill& fill,
-                        const std::function<void(std::uint64_t bytesSent)>& pieceSent,
-                        const StopFlag* stop);
 
 // Runs one XSVF job on the adapter behind `port` (borrowed, never opened or closed here).
 //

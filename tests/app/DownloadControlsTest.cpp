@@ -2,12 +2,16 @@
 
 #include <thread>
 
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 
 #include "GuiTestSupport.h"
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
 #include "jobs/MethodTable.h"
+#include "link/BufferMode.h"
+#include "link/RomTypes.h"
 #include "support/ScratchFile.h"
 #include "ui/FileSelection.h"
 
@@ -183,7 +187,11 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         if (k.method == MethodId::Epcs) {
             c().alteraConfDevice->SetSelection(k.romType - 100);
         }
+        eraseQuestions_.clear();
         click(k.method == MethodId::SpiFlash ? c().xspiErase : c().epcsErase);
+        ASSERT_EQ(eraseQuestions_.size(), 1u);
+        EXPECT_NE(eraseQuestions_[0].Find(toWx(romName(k.romType))), wxNOT_FOUND)
+            << eraseQuestions_[0];
         EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kErase);
         EXPECT_EQ(dialog_->worker().lastRequest().method, k.method);
         EXPECT_EQ(dialog_->worker().lastRequest().mode, k.mode);
@@ -194,6 +202,109 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         EXPECT_EQ(dialog_->worker().lastResult().succeeded(), k.portLine == nullptr) << logText();
         EXPECT_FALSE(c().stop->IsShown());
     }
+}
+
+// ERASE wipes a whole flash: answered no, nothing is posted, logged or sent.
+TEST_F(DownloadControlsTest, EraseAnsweredNoSendsNothing) {
+    const std::vector<std::pair<int, wxButton*>> pages = {{1, c().xspiErase}, {2, c().epcsErase}};
+    c().openPortName->SetValue("SIM");
+    answerErase_ = false;
+    for (const auto& [vendor, erase] : pages) {
+        showPage(vendor, 1);
+        c().verdict->SetLabelText("OK: the last job");
+        eraseQuestions_.clear();
+        click(erase);
+        EXPECT_EQ(eraseQuestions_.size(), 1u);
+        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kNoCommand);
+        EXPECT_FALSE(dialog_->worker().isBusy());
+        EXPECT_FALSE(c().stop->IsShown());
+        waitIdle();
+        EXPECT_TRUE(logText().IsEmpty()) << logText();
+    }
+    // No job ran.
+    EXPECT_EQ(dialog_->worker().lastResult().outcome, JobResult().outcome);
+}
+
+// The verdict line belongs to the last job: a new job or another page clears it.
+TEST_F(DownloadControlsTest, TheVerdictIsClearedByANewJobOrAnotherPage) {
+    c().openPortName->SetValue("SIM");
+    showPage(1, 1);
+    c().methods[1].fileName->SetValue("/nonexistent/design.mcs");
+    click(c().download);
+    waitIdle();
+    ASSERT_TRUE(c().verdict->GetLabelText().StartsWith("FAILED")) << c().verdict->GetLabelText();
+
+    showPage(1, 2);
+    EXPECT_EQ(c().verdict->GetLabelText(), "");
+    EXPECT_EQ(c().progress->GetValue(), 0);
+
+    c().verdict->SetLabelText("OK: the last job");
+    c().methods[2].fileName->SetValue("/nonexistent/design.bit");
+    click(c().download);
+    EXPECT_EQ(c().verdict->GetLabelText(), "");
+    waitIdle();
+}
+
+// While a job runs, everything that would start another or change what it works with is
+// disabled, the pages not shown included; STOP, Quit and About stay.
+TEST_F(DownloadControlsTest, AJobDisablesTheStartersThePagesAndThePortControls) {
+    const ScratchFile file("design.mcs", std::string(":00000001FF\n"));
+    showPage(1, 1);
+    const FennickDialog::MethodPage& spi = c().methods[1];
+    spi.fileName->SetValue(file.path());
+    c().openPortName->SetValue(kGatePortName);
+    portGate().reset();
+    click(c().download);
+    ASSERT_TRUE(dialog_->worker().isBusy());
+    const std::vector<wxWindow*> disabled = {
+        c().download,        spi.erase,    spi.fileInfo,   spi.select,    spi.option,
+        c().refreshPortList, c().portList, c().portName,   c().portCheck, c().portGood,
+        c().portBad,         c().gang,     c().detectChain};
+    for (wxWindow* control : disabled) {
+        EXPECT_FALSE(control->IsEnabled()) << control->GetName();
+    }
+    // The pages not shown, in every notebook.
+    EXPECT_FALSE(c().controlPage->GetPage(0)->IsEnabled());
+    EXPECT_FALSE(c().controlPage->GetPage(2)->IsEnabled());
+    EXPECT_FALSE(c().methodBooks[1]->GetPage(0)->IsEnabled());
+    EXPECT_TRUE(c().methodBooks[1]->GetPage(1)->IsEnabled());
+    // The job's own output stays readable, and STOP, Quit and About work.
+    EXPECT_TRUE(spi.info->IsEnabled());
+    EXPECT_TRUE(c().stop->IsShown());
+    EXPECT_TRUE(c().stop->IsEnabled());
+    EXPECT_TRUE(c().quit->IsEnabled());
+    EXPECT_TRUE(c().about->IsEnabled());
+
+    portGate().release();
+    waitIdle();
+    ASSERT_TRUE(pumpUntil([&] { return c().download->IsEnabled(); }, 5000));
+    for (wxWindow* control : disabled) {
+        if (control != c().detectChain) {
+            EXPECT_TRUE(control->IsEnabled()) << control->GetName();
+        }
+    }
+    EXPECT_TRUE(c().controlPage->GetPage(0)->IsEnabled());
+    EXPECT_TRUE(c().methodBooks[1]->GetPage(0)->IsEnabled());
+    // The gang list follows its box, as before the job.
+    EXPECT_EQ(c().gangPorts->IsThisEnabled(), c().gang->GetValue());
+}
+
+// The file dialog opens in the folder of the page's file, showing that file.
+TEST_F(DownloadControlsTest, TheFileDialogStartsInTheFolderOfThePageFile) {
+    const ScratchFile file("design.xsvf", std::string("\x00"));
+    wxString directory;
+    wxString fileName;
+    dialog_->fileSelection().showDialog = [&](wxFileDialog& fileDialog, wxString&) {
+        directory = fileDialog.GetDirectory();
+        fileName = fileDialog.GetFilename();
+        return false;
+    };
+    showPage(1, 0);
+    c().methods[0].fileName->SetValue(toWx(file.path()));
+    click(c().methods[0].select);
+    const wxFileName expected(toWx(file.path()));
+    EXPECT_EQ(directory, expected.GetPath());
+    EXPECT_EQ(fileName, expected.GetFullName());
 }
 
 TEST_F(DownloadControlsTest, FileButtonsUseTheSharedDialogWithThePageFilter) {
@@ -381,7 +492,13 @@ TEST_F(DownloadControlsTest, FileInfoDescribesThePageFileWithThePageRom) {
     const FennickDialog::MethodPage& spi = c().methods[methodIndex(MethodId::SpiFlash)];
     const std::string example = std::string(FENNICK_SOURCE_DIR) + "/examples/xilinx_spi_flash.mcs";
     spi.fileName->SetValue(wxString::FromUTF8(example));
+    spi.info->SetValue("the output of an earlier job\n");
     click(spi.fileInfo);
+    // The worker reads the file; STOP is there meanwhile, and the box starts empty.
+    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kFileInfo);
+    EXPECT_TRUE(c().stop->IsShown());
+    waitIdle();
+    EXPECT_FALSE(c().stop->IsShown());
     const std::string shown = spi.info->GetValue().utf8_string();
     EXPECT_EQ(shown.rfind("File: " + example + "\n", 0), 0u) << shown;
     EXPECT_NE(shown.find("Intel HEX: "), std::string::npos) << shown;
@@ -391,6 +508,7 @@ TEST_F(DownloadControlsTest, FileInfoDescribesThePageFileWithThePageRom) {
     const FennickDialog::MethodPage& vme = c().methods[methodIndex(MethodId::Vme)];
     vme.fileName->SetValue("/nonexistent/design.vme");
     click(vme.fileInfo);
+    waitIdle();
     EXPECT_NE(vme.info->GetValue().Find("Refused: file not found: /nonexistent/design.vme\n"),
               wxNOT_FOUND)
         << vme.info->GetValue();

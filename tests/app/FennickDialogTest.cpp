@@ -90,7 +90,7 @@ TEST_F(FennickDialogTest, ControlsCarryTheirNamesAndLabels) {
         {"ID_STATICTEXT6", "1.1"},
         {"ID_STATICTEXT9", "Xsvf Filename"},
         {"ID_STATICTEXT10", "Download Mode"},
-        {"ID_STATICTEXT7", "Raw Binary Filename or PROM Filename"},
+        {"ID_STATICTEXT7", "Intel HEX Filename (.mcs)"},
         {"ID_STATICTEXT20", "SPI FlashROM TYPE"},
         {"ID_STATICTEXT11", "Raw Binary Filename"},
         {"ID_STATICTEXT14", "Chain Description Filename"},
@@ -100,19 +100,35 @@ TEST_F(FennickDialogTest, ControlsCarryTheirNamesAndLabels) {
         {"ID_STATICTEXT27", "VME Filename"},
         {"ID_SELECTXSVFFILE", "..."},
         {"ID_SELECTVMEFILENAME", "..."},
+        // What each page does, which files it reads and what it needs on the board.
         {"ID_STATICTEXT22",
-         "XSVF Playerは，Xilinx社のアプリケーション・ノートxapp058に基づいて作成されました．"},
+         "Plays an XSVF file (.xsvf) over JTAG. SHORT BUFFER streams it to the adapter, which "
+         "plays it; LONG BUFFER plays it here pin by pin and names the command of a failed TDO "
+         "check. Connect the JTAG pins shown below to the board's JTAG header."},
+        {"ID_XSPIDESCRIPTION",
+         "Programs an M25P-family SPI configuration flash (the type chosen below) from an Intel "
+         "HEX file (.mcs); ERASE erases the whole flash. Connect the pins shown below to the "
+         "flash's SPI lines and to the FPGA's PROG_B."},
         {"ID_STATICTEXT26",
-         "SlaveSerialはザイリンクス社のアプリケーション・ノートxapp502を参考にして作成されました"
-         "．"},
+         "Configures a Xilinx FPGA in slave-serial mode from a bitstream file (.bit). Connect "
+         "the pins shown below (PROG_B, INIT_B, CCLK, DI, DONE) and set the FPGA's mode pins to "
+         "slave serial."},
         {"ID_STATICTEXT23",
-         "JRunnerは，Altera社のアプリケーション・ノートan414に基づいて作成されました．"},
+         "Configures the Altera FPGAs of a JTAG chain from a chain description file (.cdf), "
+         "which names each device's .rbf file; the chain is checked against the file first. "
+         "Connect the JTAG pins shown below to the board's JTAG header."},
         {"ID_STATICTEXT24",
-         "SRunnerはアルテラ社のアプリケーション・ノートan418を参考にして作成されました．"},
+         "Programs an EPCS configuration flash (active serial) from a .pof, .rpd, .hex or "
+         ".hexout file; ERASE erases the whole chosen EPCS device. Connect the pins shown below "
+         "to the board's active-serial header."},
         {"ID_STATICTEXT25",
-         "MicroBlasterはアルテラ社のアプリケーション・ノートan423を参考にして作成されました．"},
+         "Configures an Altera FPGA in passive-serial mode from a raw binary file (.rbf). "
+         "Connect the pins shown below (nCONFIG, nSTATUS, DCLK, DATA0, CONF_DONE) and set the "
+         "FPGA's MSEL pins to passive serial."},
         {"ID_STATICTEXT28",
-         "ispVMEは，ラティス・セミコンダクタ社のembedded_sourceに基づいて作成されました．"},
+         "Plays a Lattice VME file (.vme) over JTAG (IEEE 1532 ISC programming); the file's CRC "
+         "is checked before it starts. Connect the JTAG pins shown below to the board's JTAG "
+         "header."},
     };
     for (const Labelled& item : labelled) {
         wxWindow* control = wxWindow::FindWindowByName(item.name, dialog_);

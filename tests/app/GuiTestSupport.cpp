@@ -21,6 +21,10 @@ void DialogTest::SetUp() {
     }
     portGate().release();
     dialog_ = new FennickDialog(nullptr);
+    dialog_->confirmErase = [this](const wxString& question) {
+        eraseQuestions_.push_back(question);
+        return answerErase_;
+    };
     dialog_->Show();
     pumpUntil([] { return true; }, 0);
 }

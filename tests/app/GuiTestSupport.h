@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -114,6 +115,9 @@ class DialogTest : public ::testing::Test {
     const FennickDialog::Controls& c() const { return dialog_->controls(); }
 
     FennickDialog* dialog_ = nullptr;
+    // ERASE's question, answered with answerErase_ instead of a modal box.
+    std::vector<wxString> eraseQuestions_;
+    bool answerErase_ = true;
 };
 
 }  // namespace fennick::test

@@ -7,8 +7,8 @@
 
 #include "GuiTestSupport.h"
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
 #include "jobs/MethodTable.h"
+#include "link/BufferMode.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
 #include "ui/DownloadControls.h"

@@ -1,6 +1,7 @@
 // A method is one row of the method table plus its engine: a row added here, with an
-// engine of its own, shows in the command line's help, is taken by --method and runs
-// through the download sequence, with no other file touched.
+// engine of its own, shows in the command line's help, is taken by --method, runs through
+// the download sequence, is described by --info and has its verdict said in its own words,
+// with no other file touched. (The window's side: tests/app/AddedMethodWindowTest.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -10,57 +11,23 @@
 
 #include "cli/CommandLine.h"
 #include "jobs/DownloadJob.h"
+#include "jobs/FileInfo.h"
 #include "jobs/MethodTable.h"
+#include "jobs/Verdict.h"
+#include "link/RomTypes.h"
 #include "log/RecordingSink.h"
+#include "support/FuseMethod.h"
 #include "support/ScratchFile.h"
 #include "support/TestPort.h"
 
 namespace fennick {
 namespace {
 
-constexpr auto kFuseMethod = static_cast<MethodId>(42);
-constexpr int kFuseJobCode = 42;
-constexpr int kSlowMode = 5;
-constexpr int kFastMode = 9;
-
-// What the engine of the added method was handed.
-struct EngineLog {
-    int calls = 0;
-    EngineCall call;
-    bool portOpen = false;
-};
-
-MethodRow fuseRow(EngineLog& seen, int resultCode) {
-    MethodRow row{kFuseMethod,
-                  kFuseJobCode,
-                  0,
-                  "ACME",
-                  "Fuse Blower",
-                  "fuse",
-                  ".fuse",
-                  "fennick-cli --port ttyACM0 --method fuse board.fuse",
-                  {".fuse"},
-                  "Fuse files (*.fuse)|*.fuse|All files (*.*)|*.*",
-                  RomFamily::None,
-                  {{"slow", "SLOW BLOW", kSlowMode}, {"fast", "FAST BLOW", kFastMode}},
-                  1,
-                  0,
-                  {"TCK", "GND", "TDO", "+3.3V", "TMS", "", "", "", "TDI", "GND"},
-                  nullptr,
-                  nullptr,
-                  false,
-                  {}};
-    row.run = [&seen, resultCode](const EngineCall& call) {
-        ++seen.calls;
-        seen.call = call;
-        seen.portOpen = call.port != nullptr && call.port->isOpen();
-        if (call.log != nullptr) {
-            call.log->writeInfo("blown", true);
-        }
-        return JobResult::fromCode(resultCode);
-    };
-    return row;
-}
+using test::EngineLog;
+using test::fuseRow;
+using test::kFastMode;
+using test::kFuseMethod;
+using test::kSlowMode;
 
 class AddedMethod : public ::testing::Test {
   protected:
@@ -75,7 +42,7 @@ TEST_F(AddedMethod, ShowsInHelpIsTakenByMethodAndRunsThroughTheDownload) {
     EXPECT_NE(help.find("  fuse "), std::string::npos) << help;
     EXPECT_NE(help.find("ACME Fuse Blower"), std::string::npos);
     EXPECT_NE(help.find("fennick-cli --port ttyACM0 --method fuse board.fuse"), std::string::npos);
-    EXPECT_NE(help.find("--mode slow|fast"), std::string::npos) << help;
+    EXPECT_NE(help.find("fuse (slow|fast):"), std::string::npos) << help;
 
     const cli::ParseResult defaults =
         cli::parseCommandLine({"--port", "ttyACM0", "--method", "fuse", "board.fuse"});
@@ -100,7 +67,6 @@ TEST_F(AddedMethod, ShowsInHelpIsTakenByMethodAndRunsThroughTheDownload) {
     const auto acme = std::find_if(vendors.begin(), vendors.end(),
                                    [](const VendorPage& v) { return v.title == "ACME"; });
     ASSERT_NE(acme, vendors.end());
-    EXPECT_EQ(acme->panelName, "ID_ACME");
 
     const test::ScratchFile file("board.fuse", std::string("fuse map"));
     test::TestPort port;
@@ -147,9 +113,38 @@ TEST_F(AddedMethod, ItsEnginesResultIsTheJobsResult) {
     EXPECT_EQ(result.outcome, JobResult::Outcome::Failed);
     EXPECT_EQ(result.code, 7);
 
+    // The verdict says the engine's code in the row's own words.
+    EXPECT_EQ(verdictOf(kFuseMethod, result).text, "FAILED: a fuse did not blow");
+    EXPECT_EQ(verdictOf(kFuseMethod, JobResult::fromCode(3)).text,
+              "FAILED: the job ended with result 3");
+
     removeAddedMethods();
     EXPECT_EQ(cli::helpText().find("fuse"), std::string::npos);
     EXPECT_FALSE(cli::parseCommandLine({"--port", "p", "--method", "fuse", "f"}).ok);
+}
+
+// --info takes the method from the file's extension and describes the file by the row's
+// description, refusing what the row's file check refuses (as a download would).
+TEST_F(AddedMethod, InfoDescribesItsFilesByTheRow) {
+    EngineLog seen;
+    addMethod(fuseRow(seen, 0));
+    const test::ScratchFile good("board.fuse", std::string("fuse map"));
+    const test::ScratchFile bad("bad.fuse", std::string("x"));
+
+    const cli::ParseResult parsed = cli::parseCommandLine({"--info", good.path()});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.request.method, kFuseMethod);
+
+    const FileInfo info = describeFile(good.path(), parsed.request.method, kNoRom);
+    EXPECT_TRUE(info.valid) << info.refusal;
+    EXPECT_EQ(info.text,
+              "File: " + good.path() +
+                  "\nSize: 8 bytes\nMethod: fuse (ACME Fuse Blower)\nFuse map: 8 bytes\n");
+
+    const FileInfo refused = describeFile(bad.path(), kFuseMethod, kNoRom);
+    EXPECT_FALSE(refused.valid);
+    EXPECT_EQ(refused.refusal, "not a fuse map");
+    EXPECT_EQ(seen.calls, 0);
 }
 
 }  // namespace

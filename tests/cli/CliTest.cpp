@@ -12,7 +12,7 @@
 #include "CliFixture.h"
 #include "altera/RealDataFolder.h"
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
+#include "link/BufferMode.h"
 #include "platform/UsbSerialDevices.h"
 
 namespace fennick::test {
@@ -441,6 +441,7 @@ using CliPorts = CliFixture;
 TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
     const ChildProcess::Result good = runCli({"--check-port", adapter_.slavePath()});
     EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(good.out, "GOOD: " + adapter_.slavePath() + "\n");
     EXPECT_EQ(withoutStamps(good.err),
               "<stamp> Communication Port [" + adapter_.slavePath() + "] is OK.\nResult: 0\n");
 
@@ -451,9 +452,18 @@ TEST_F(CliPorts, CheckPortReportsGoodOrBad) {
     const std::string absent = (dir_ / "ttyACM7:").string();
     const ChildProcess::Result bad = runCli({"--check-port", absent});
     EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.out, "BAD: " + absent + "\n");
     EXPECT_EQ(withoutStamps(bad.err), "<stamp> Port [" + absent + "]: no such device\n" +
                                           "<stamp> Bad Communication Port [" + absent +
                                           "].\nResult: -1\n");
+
+    // Devices that open but are no serial line to an adapter.
+    for (const char* device : {"/dev/null", "/dev/tty"}) {
+        const ChildProcess::Result notSerial = runCli({"--check-port", device});
+        EXPECT_EQ(notSerial.exitCode, 1) << device;
+        EXPECT_EQ(notSerial.out, std::string("BAD: ") + device + "\n");
+        EXPECT_NE(notSerial.err.find("]: not a serial port"), std::string::npos) << notSerial.err;
+    }
 
     // A port another program holds.
     ChildProcess holder;

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "jobs/CommandExecute.h"
-#include "jobs/JobCodes.h"
+#include "jobs/ResultText.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "support/HexText.h"
 #include "support/ScratchFile.h"
@@ -404,6 +405,21 @@ TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
     EXPECT_FALSE(outcome.succeeded());
     EXPECT_LT(frames, 20);
     EXPECT_FALSE(port_.isOpen());
+}
+
+// A stop that comes before the port opens ends the job as stopped with a code of its own:
+// never the method's code for success, so "Result: N" cannot read as a pass.
+TEST_F(DownloadJobTest, AStopBeforeThePortOpensSendsNothingAndIsNoSuccessCode) {
+    const std::string file = write("design.mcs", test::countingHexFile(64));
+    StopFlag stop{1};
+    DownloadJob job(port_, sink_, &stop);
+    const JobResult outcome = job.download(spiRequest(file));
+    EXPECT_EQ(outcome.outcome, JobResult::Outcome::Stopped);
+    EXPECT_EQ(outcome.code, DownloadJob::kStoppedBeforeSendingResult);
+    EXPECT_NE(outcome.code, 0);
+    EXPECT_EQ(resultSentence(MethodId::SpiFlash, outcome.code),
+              "the job was stopped before anything was sent");
+    EXPECT_TRUE(port_.openedNames().empty());
 }
 
 TEST_F(DownloadJobTest, SilentAdapterFailsTheJob) {

@@ -229,3 +229,33 @@ TEST_F(FileInfoFixture, HexRangesMergeAndWrongChecksumsAreCounted) {
 
 }  // namespace
 }  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// A look that the stop flag ends early never says that the method takes the file.
+TEST(FileInfoStop, AStoppedLookIsIncompleteAndNeverTaken) {
+    const std::string examples = std::string(FENNICK_SOURCE_DIR) + "/examples/";
+    struct Case {
+        const char* file;
+        MethodId method;
+    };
+    const Case cases[] = {{"xilinx_jtag.xsvf", MethodId::Xsvf},
+                          {"lattice_jtag.vme", MethodId::Vme},
+                          {"xilinx_spi_flash.mcs", MethodId::SpiFlash}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const FileInfo whole = describeFile(examples + c.file, c.method, kNoRom);
+        EXPECT_TRUE(whole.valid) << whole.refusal;
+        EXPECT_FALSE(whole.stopped);
+
+        const StopFlag stop{1};
+        const FileInfo stopped = describeFile(examples + c.file, c.method, kNoRom, &stop);
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_FALSE(stopped.valid);
+        EXPECT_EQ(stopped.refusal, "stopped before the whole file was read");
+    }
+}
+
+}  // namespace
+}  // namespace fennick

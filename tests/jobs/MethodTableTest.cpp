@@ -109,21 +109,14 @@ TEST(MethodTable, RomChoicesComeFromTheRomTable) {
     EXPECT_TRUE(romChoices(RomFamily::None).empty());
 }
 
-TEST(MethodTable, VendorPagesInTableOrderWithTheirNotebooks) {
+// The pages' control names and tab styles are the window's (tests/app/PageNamesTest.cpp).
+TEST(MethodTable, VendorPagesInTableOrder) {
     const std::vector<VendorPage> pages = vendorPages();
-    ASSERT_GE(pages.size(), 3u);
-    EXPECT_EQ(pages[0].title, "XILINX");
-    EXPECT_EQ(pages[0].bookName, "ID_XILINXPAGE");
-    EXPECT_TRUE(pages[0].multiLineTabs);
-    EXPECT_EQ(pages[1].title, "ALTERA");
-    EXPECT_EQ(pages[1].bookName, "IDALTERAPAGE");
-    EXPECT_TRUE(pages[1].fixedWidthTabs);
-    EXPECT_FALSE(pages[1].multiLineTabs);
-    EXPECT_EQ(pages[2].title, "LATTICE");
-    EXPECT_EQ(pages[2].panelName, "ID_LATTICE");
     ASSERT_GE(pages.size(), 4u);
+    EXPECT_EQ(pages[0].title, "XILINX");
+    EXPECT_EQ(pages[1].title, "ALTERA");
+    EXPECT_EQ(pages[2].title, "LATTICE");
     EXPECT_EQ(pages[3].title, "JTAG");
-    EXPECT_EQ(pages[3].bookName, "ID_JTAGPAGE");
     std::vector<std::string> altera;
     for (const MethodRow* row : methodsOfVendor("ALTERA")) {
         altera.push_back(row->methodTitle);

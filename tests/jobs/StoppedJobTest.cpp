@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
 #include "jobs/MethodTable.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "platform/AdapterPort.h"
 #ifndef _WIN32

@@ -8,7 +8,7 @@
 #include "jtag/SvfPinPlayer.h"
 #include "jtag/SvfReader.h"
 #include "jtag/SvfXsvfWriter.h"
-#include "sim/ChainXsvfPins.h"
+#include "sim/ChainJtagPins.h"
 #include "sim/ScanRecorder.h"
 #include "sim/SimBoard.h"
 
@@ -32,21 +32,22 @@ struct RecordedBoard {
 };
 
 // Counts TDO samples on their way to the chain.
-class CountingPins : public XsvfPins {
+class CountingPins : public JtagPins {
   public:
-    explicit CountingPins(XsvfPins& inner) : inner_(inner) {}
-    void setTCK(int level) override { inner_.setTCK(level); }
-    void setTMS(int level) override { inner_.setTMS(level); }
-    void setTDI(int level) override { inner_.setTDI(level); }
-    int readTDOBit() override {
-        ++samples;
-        return inner_.readTDOBit();
+    explicit CountingPins(JtagPins& inner) : inner_(inner) {}
+    void setTck(bool high) override { inner_.setTck(high); }
+    void setTms(bool high) override { inner_.setTms(high); }
+    void setTdi(bool high) override { inner_.setTdi(high); }
+    bool readTdo() override {
+        ++samples_;
+        return inner_.readTdo();
     }
-    void pulseTCK(std::int64_t count) override { inner_.pulseTCK(count); }
-    std::uint64_t samples = 0;
+    void pulseTck(std::int64_t count) override { inner_.pulseTck(count); }
+    std::uint64_t samples() const override { return samples_; }
 
   private:
-    XsvfPins& inner_;
+    JtagPins& inner_;
+    std::uint64_t samples_ = 0;
 };
 
 struct PlayOutcome {
@@ -57,7 +58,7 @@ struct PlayOutcome {
 
 // Plays SVF text pin by pin on the chain (the LONG transport's player).
 inline PlayOutcome playLong(const std::string& text, sim::JtagChain& chain) {
-    sim::ChainXsvfPins chainPins(chain);
+    sim::ChainJtagPins chainPins(chain);
     CountingPins pins(chainPins);
     SvfPinPlayer player(pins, nullptr);
     SvfReader reader(text.data(), text.size());
@@ -75,7 +76,7 @@ inline PlayOutcome playLong(const std::string& text, sim::JtagChain& chain) {
         out.ok = false;
         out.message = reader.error();
     }
-    out.samples = pins.samples;
+    out.samples = pins.samples();
     return out;
 }
 

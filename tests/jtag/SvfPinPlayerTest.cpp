@@ -5,7 +5,8 @@
 
 #include "SvfChainRun.h"
 #include "log/RecordingSink.h"
-#include "sim/ChainXsvfPins.h"
+#include "sim/ChainJtagPins.h"
+#include "sim/XsvfOnChain.h"
 
 namespace fennick::jtag::test {
 namespace {
@@ -128,7 +129,7 @@ TEST(SvfPinPlayer, WaitsStatesAndResetsGiveTheSameChainBothWays) {
         "ENDDR RESET;\nSIR 8 TDI (01);\nSDR 32 TDI (0) TDO (F6E5F093);\n"
         "SDR 0;\nSTATE RESET;\n";
     RecordedBoard board("XC2C64A");
-    sim::ChainXsvfPins pins(board.chain());
+    sim::ChainJtagPins pins(board.chain());
     RecordingSink log;
     SvfPinPlayer player(pins, &log);
     SvfReader reader(svf.data(), svf.size());

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "SvfChainRun.h"
-#include "jobs/JobCodes.h"
 #include "jtag/SvfTransport.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "sim/SimDirectPort.h"
 #include "support/RealFiles.h"

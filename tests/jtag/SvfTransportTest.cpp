@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "jobs/JobCodes.h"
 #include "jtag/SvfTransport.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "sim/SimBoard.h"
 #include "support/ScratchFile.h"

@@ -10,10 +10,10 @@
 
 #include "link/BitBangLink.h"
 #include "link/BulkExchange.h"
-#include "sim/ChainXsvfPins.h"
 #include "sim/DeviceCatalog.h"
 #include "sim/FirmwareStatus.h"
 #include "sim/SimDirectPort.h"
+#include "sim/XsvfOnChain.h"
 #include "xilinx/XsvfTransport.h"
 
 namespace fennick::sim {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "XsvfTestPins.h"
-#include "xilinx/XsvfMemorySource.h"
+#include "jtag/XsvfMemorySource.h"
 #include "xilinx/XsvfPlayer.h"
 
 namespace fennick::xsvftest {

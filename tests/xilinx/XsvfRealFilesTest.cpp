@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "XsvfTestPins.h"
-#include "jobs/JobCodes.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "support/RealFiles.h"
 #include "support/SimChainResponder.h"

@@ -8,12 +8,11 @@
 
 #include "jtag/TapState.h"
 #include "log/RecordingSink.h"
-#include "sim/ChainXsvfPins.h"
+#include "sim/ChainJtagPins.h"
 #include "sim/JtagChain.h"
 #include "sim/JtagDevice.h"
 #include "sim/ScanRecorder.h"
 #include "support/TestPort.h"
-#include "xilinx/XsvfPins.h"
 
 namespace fennick::xsvftest {
 
@@ -80,33 +79,33 @@ struct XsvfChain {
 // Pins for player tests: drive the chain and record every call as one letter (upper case
 // = high): "M"/"m" TMS, "D"/"d" TDI, "C"/"c" TCK, "R" a TDO read. Waits are recorded once
 // more, as their pulse counts.
-class TracePins : public sim::ChainXsvfPins {
+class TracePins : public sim::ChainJtagPins {
   public:
-    explicit TracePins(sim::JtagChain& chain) : ChainXsvfPins(chain) {}
+    explicit TracePins(sim::JtagChain& chain) : ChainJtagPins(chain) {}
 
-    void setTCK(int level) override {
-        trace += level ? 'C' : 'c';
-        ChainXsvfPins::setTCK(level);
+    void setTck(bool high) override {
+        trace += high ? 'C' : 'c';
+        ChainJtagPins::setTck(high);
     }
-    void setTMS(int level) override {
-        trace += level ? 'M' : 'm';
-        ChainXsvfPins::setTMS(level);
+    void setTms(bool high) override {
+        trace += high ? 'M' : 'm';
+        ChainJtagPins::setTms(high);
     }
-    void setTDI(int level) override {
-        trace += level ? 'D' : 'd';
-        ChainXsvfPins::setTDI(level);
+    void setTdi(bool high) override {
+        trace += high ? 'D' : 'd';
+        ChainJtagPins::setTdi(high);
     }
-    int readTDOBit() override {
+    bool readTdo() override {
         trace += 'R';
         ++reads;
-        return forcedTdo >= 0 && reads <= forcedReads ? forcedTdo : ChainXsvfPins::readTDOBit();
+        return forcedTdo >= 0 && reads <= forcedReads ? forcedTdo != 0 : ChainJtagPins::readTdo();
     }
     // One pulse at a time, so that the trace shows each.
-    void pulseTCK(std::int64_t count) override {
+    void pulseTck(std::int64_t count) override {
         if (count > 0) {
             waits.push_back(count);
         }
-        XsvfPins::pulseTCK(count);
+        JtagPins::pulseTck(count);
     }
 
     std::string trace;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xilinx/XsvfByteSource.h"
+#include "jtag/XsvfByteSource.h"
 
 namespace fennick {
 

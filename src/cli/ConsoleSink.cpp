@@ -1,4 +1,4 @@
-#include "log/ConsoleSink.h"
+#include "cli/ConsoleSink.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "xilinx/XsvfFileSource.h"
+#include "jtag/XsvfFileSource.h"
 
 #include <algorithm>
 

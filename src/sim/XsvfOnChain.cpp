@@ -1,22 +1,17 @@
-#include "sim/ChainXsvfPins.h"
+#include "sim/XsvfOnChain.h"
 
-#include "xilinx/XsvfMemorySource.h"
+#include "jtag/XsvfMemorySource.h"
+#include "sim/ChainJtagPins.h"
 #include "xilinx/XsvfPlayer.h"
 
 namespace fennick::sim {
-
-void ChainXsvfPins::pulseTCK(std::int64_t count) {
-    if (count > 0) {
-        chain_.pulseTck(static_cast<std::uint64_t>(count));
-    }
-}
 
 bool xsvfPlayerAvailable() {
     return true;
 }
 
 int playXsvfOnChain(JtagChain& chain, const std::vector<std::uint8_t>& file) {
-    ChainXsvfPins pins(chain);
+    ChainJtagPins pins(chain);
     XsvfMemorySource source(file);
     // The adapter has no console: the player's end-of-run lines are not printed.
     const int result = playXsvf(pins, source, nullptr, nullptr);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "jtag/XsvfByteSource.h"
 #include "log/LogSink.h"
-#include "xilinx/XsvfByteSource.h"
 
 namespace fennick {
 

@@ -1,4 +1,4 @@
-#include "xilinx/XsvfMemorySource.h"
+#include "jtag/XsvfMemorySource.h"
 
 #include <utility>
 
