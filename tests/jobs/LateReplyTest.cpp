@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "jobs/DownloadJob.h"
-#include "jobs/JobCodes.h"
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
+#include "link/BufferMode.h"
 #include "log/RecordingSink.h"
 #include "sim/SimBoard.h"
 #include "sim/SimDirectPort.h"
