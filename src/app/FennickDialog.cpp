@@ -344,7 +344,7 @@ wxPanel* FennickDialog::buildComPortPage(wxWindow* parent) {
                   wxALL | wxALIGN_CENTER_VERTICAL, 5);
     constexpr double kMsPerSecond = 1000.0;
     c_.replyTimeout = new wxSpinCtrlDouble(
-        page, NewControlId(), wxString(), wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0.0,
+        page, NewControlId(), wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0.0,
         static_cast<double>(SerialPort::kMaxDeadAdapterLimitMs) / kMsPerSecond,
         static_cast<double>(SerialPort::kDefaultDeadAdapterLimitMs) / kMsPerSecond, 0.5,
         "ID_REPLYTIMEOUT");

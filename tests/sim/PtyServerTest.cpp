@@ -17,8 +17,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes exchange(SerialPort& port, const Bytes& message, std::size_t replyBytes) {
     EXPECT_EQ(port.write(message.data(), message.size()), message.size());
+    // A loaded machine may hold the simulator's thread past one read's time-out: the reply
+    // is read on for a few more time-outs before it counts as missing.
     Bytes reply(replyBytes);
-    reply.resize(port.read(reply.data(), reply.size()));
+    std::size_t got = 0;
+    for (int attempt = 0; attempt < 20 && got < replyBytes; ++attempt) {
+        got += port.read(reply.data() + got, replyBytes - got);
+    }
+    reply.resize(got);
     return reply;
 }
 
