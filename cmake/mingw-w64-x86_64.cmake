@@ -9,7 +9,9 @@ set(CMAKE_C_COMPILER ${_triplet}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_triplet}-g++-posix)
 set(CMAKE_RC_COMPILER ${_triplet}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_triplet})
+# Libraries built for Windows outside the compiler's own tree (the static wxMSW that
+# scripts/build-wxmsw.sh caches) are named as further roots: FENNICK_WINDOWS_ROOTS.
+set(CMAKE_FIND_ROOT_PATH /usr/${_triplet} ${FENNICK_WINDOWS_ROOTS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -14,7 +14,7 @@ prefix=$(scripts/build-wxmsw.sh | tail -n1)
 echo "   wxMSW: $prefix"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DFENNICK_GUI=ON -DFENNICK_BUILD_TESTS=OFF \
-    -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" >/dev/null
+    -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config" -DFENNICK_WINDOWS_ROOTS="$prefix" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fennick fennick-cli
 
 export WINEPREFIX=${WINEPREFIX:-$build/wine}
