@@ -20,7 +20,7 @@
 
 #include "log/LogSink.h"
 #include "platform/StopFlag.h"
-#include "sim/ChainXsvfPins.h"
+#include "sim/ChainJtagPins.h"
 #include "sim/SimBoard.h"
 #include "sim/SimDirectPort.h"
 
@@ -110,36 +110,36 @@ class BudgetPort : public sim::SimDirectPort {
 
 // The chain's pins with a budget of pin operations: past it the stop flag goes up, and a
 // player that keeps driving the pins well beyond that has ignored it.
-class BudgetPins : public sim::ChainXsvfPins {
+class BudgetPins : public sim::ChainJtagPins {
   public:
     static constexpr long long kBudget = 400000;
     static constexpr long long kGrace = 20000;
     static constexpr std::int64_t kPulseSlice = 4096;
 
-    BudgetPins(sim::JtagChain& chain, StopFlag& stop) : ChainXsvfPins(chain), stop_(stop) {}
+    BudgetPins(sim::JtagChain& chain, StopFlag& stop) : ChainJtagPins(chain), stop_(stop) {}
 
-    void setTCK(int level) override {
+    void setTck(bool high) override {
         spend(1);
-        ChainXsvfPins::setTCK(level);
+        ChainJtagPins::setTck(high);
     }
-    void setTMS(int level) override {
+    void setTms(bool high) override {
         spend(1);
-        ChainXsvfPins::setTMS(level);
+        ChainJtagPins::setTms(high);
     }
-    void setTDI(int level) override {
+    void setTdi(bool high) override {
         spend(1);
-        ChainXsvfPins::setTDI(level);
+        ChainJtagPins::setTdi(high);
     }
-    int readTDOBit() override {
+    bool readTdo() override {
         spend(1);
-        return ChainXsvfPins::readTDOBit();
+        return ChainJtagPins::readTdo();
     }
     // A wait is paid for clock by clock, in slices, so a stop is seen inside it.
-    void pulseTCK(std::int64_t count) override {
+    void pulseTck(std::int64_t count) override {
         while (count > 0 && !stopRequested(&stop_)) {
             const std::int64_t slice = count < kPulseSlice ? count : kPulseSlice;
             spend(slice);
-            ChainXsvfPins::pulseTCK(slice);
+            ChainJtagPins::pulseTck(slice);
             count -= slice;
         }
     }

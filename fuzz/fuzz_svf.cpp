@@ -12,7 +12,7 @@
 #include "jtag/SvfPinPlayer.h"
 #include "jtag/SvfReader.h"
 #include "jtag/SvfXsvfWriter.h"
-#include "xilinx/XsvfMemorySource.h"
+#include "jtag/XsvfMemorySource.h"
 #include "xilinx/XsvfPlayer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "xilinx/XsvfMemorySource.h"
+#include "jtag/XsvfMemorySource.h"
 #include "xilinx/XsvfPlayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
