@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/${1:-build-win-gui}
+build=${1:-build-win-gui}
+[[ $build == /* ]] || build=$root/$build
 build=$(mkdir -p "$build" && cd "$build" && pwd)
 
 prefix=$(scripts/build-wxmsw.sh | tail -n1)

@@ -207,6 +207,10 @@ TEST(IntelHexReader, RealFilesMatchSrecCat) {
     if (!std::filesystem::is_directory(kRealData / "mcs")) {
         GTEST_SKIP() << "real data folder absent: " << kRealData;
     }
+#ifdef _WIN32
+    // srec_cat is the Linux side's tool; the comparison itself is the same everywhere.
+    GTEST_SKIP() << "srec_cat is compared against on Linux only";
+#endif
     if (std::system("srec_cat -VERSion > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "srec_cat (Debian package srecord) is not installed";
     }
