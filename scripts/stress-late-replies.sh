@@ -70,6 +70,20 @@ note_slowest() {
         grep -o '[0-9]*')
 }
 
+# Ends one job of the run: stops its simulators, counts it, notes its slowest reply and,
+# when it failed, says so with the lines that tell why.
+tally() {
+    local what=$1 status=$2
+    stop_sim
+    total=$((total + 1))
+    note_slowest "$work/err"
+    if [[ $status -ne 0 ]]; then
+        build_failures=$((build_failures + 1))
+        echo "$build run $run: $what FAILED (exit $status)"
+        grep -E 'FAILED|stopped answering|timeout' "$work/err" "$work/out" | head -n 12
+    fi
+}
+
 for build in "${builds[@]}"; do
     cli=$build/src/fennick-cli
     sim=$build/src/fennick-sim
@@ -91,14 +105,7 @@ for build in "${builds[@]}"; do
             echo "$build run $run: fennick-sim did not start" >"$work/err"
             status=99
         fi
-        stop_sim
-        total=$((total + 1))
-        note_slowest "$work/err"
-        if [[ $status -ne 0 ]]; then
-            build_failures=$((build_failures + 1))
-            echo "$build run $run: gang FAILED (exit $status)"
-            grep -E 'FAILED|stopped answering|timeout' "$work/err" "$work/out" | head -n 12
-        fi
+        tally "gang" "$status"
         # XSVF LONG BUFFER on one adapter.
         if start_sim 1; then
             timeout 600 "$cli" --port "${ports[0]}" --method xsvf --mode long \
@@ -107,14 +114,7 @@ for build in "${builds[@]}"; do
         else
             status=99
         fi
-        stop_sim
-        total=$((total + 1))
-        note_slowest "$work/err"
-        if [[ $status -ne 0 ]]; then
-            build_failures=$((build_failures + 1))
-            echo "$build run $run: XSVF long buffer FAILED (exit $status)"
-            grep -E 'FAILED|stopped answering|timeout' "$work/err" "$work/out" | head -n 12
-        fi
+        tally "XSVF long buffer" "$status"
     done
     failures=$((failures + build_failures))
     echo "$build: $runs runs (gang of 8 + XSVF long), $build_failures failed, $((SECONDS - started)) s"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "E2eFiles.h"
 #include "SimProcess.h"
 #include "support/ChildProcess.h"
 
@@ -21,10 +22,6 @@ namespace fs = std::filesystem;
 constexpr int kCliTimeoutMs = 120000;
 // A USB link's reply time, so the frames of a detection cost what they would.
 const std::string kLatencyUs = "1000";
-
-std::string cliPath() {
-    return std::string(FENNICK_BINARY_DIR) + "/src/fennick-cli";
-}
 
 class ChainDetectEndToEnd : public ::testing::Test {
   protected:

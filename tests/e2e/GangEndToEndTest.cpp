@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "E2eFiles.h"
 #include "SimProcess.h"
 #include "support/ChildProcess.h"
 
@@ -32,18 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kCliTimeoutMs = 240000;
 const std::string kLatency = "1000";  // µs: a USB link's reply time
 constexpr std::size_t kImageSize = 256 * 1024;
-
-std::string cliPath() {
-    return std::string(FENNICK_BINARY_DIR) + "/src/fennick-cli";
-}
-std::string example(const std::string& name) {
-    return std::string(FENNICK_SOURCE_DIR) + "/examples/" + name;
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Bytes that differ from address to address and from erased flash.
 Bytes image(std::size_t size) {

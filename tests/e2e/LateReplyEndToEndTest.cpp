@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "E2eFiles.h"
 #include "SimProcess.h"
 #include "support/ChildProcess.h"
 
@@ -26,18 +27,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kCliTimeoutMs = 240000;
 const std::string kEraseScale = "0.01";
-
-std::string cliPath() {
-    return std::string(FENNICK_BINARY_DIR) + "/src/fennick-cli";
-}
-std::string example(const std::string& name) {
-    return std::string(FENNICK_SOURCE_DIR) + "/examples/" + name;
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

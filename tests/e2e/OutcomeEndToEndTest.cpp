@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "E2eFiles.h"
 #include "SimProcess.h"
 #include "support/ChildProcess.h"
 
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr int kCliTimeoutMs = 120000;
 
-std::string cliPath() {
-    return std::string(FENNICK_BINARY_DIR) + "/src/fennick-cli";
-}
-std::string example(const std::string& name) {
-    return std::string(FENNICK_SOURCE_DIR) + "/examples/" + name;
-}
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "E2eFiles.h"
 #include "SimProcess.h"
 #include "support/ChildProcess.h"
 
@@ -25,18 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kCliTimeoutMs = 120000;
 // Tests keep erases short; the default scale would make the largest part take 3 s.
 const std::string kEraseScale = "0.01";
-
-std::string cliPath() {
-    return std::string(FENNICK_BINARY_DIR) + "/src/fennick-cli";
-}
-std::string example(const std::string& name) {
-    return std::string(FENNICK_SOURCE_DIR) + "/examples/" + name;
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class SimEndToEnd : public ::testing::Test {
   protected:
