@@ -719,8 +719,8 @@ void FennickDialog::clearVerdict() {
     c_.progress->SetValue(0);
 }
 
-bool FennickDialog::startWorkerJob(int command, const WorkerRequest& request) {
-    if (!worker_ || !worker_->post(command, request)) {
+bool FennickDialog::startWorkerJob(WorkerCommand command) {
+    if (!worker_ || !worker_->post(std::move(command))) {
         return false;
     }
     clearVerdict();

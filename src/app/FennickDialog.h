@@ -11,6 +11,7 @@
 #include "app/LogManager.h"
 #include "app/WorkerWindow.h"
 #include "jobs/MethodTable.h"
+#include "ui/WorkerCommand.h"
 
 class wxButton;
 class wxCheckBox;
@@ -30,7 +31,6 @@ class wxBookCtrlEvent;
 namespace fennick {
 
 class MyThread;
-struct WorkerRequest;
 class PortPage;
 class FileSelection;
 class DownloadControls;
@@ -137,7 +137,7 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     // Window thread: posts a command that runs as a job (download, erase, detection, File
     // Info): the last verdict and the gauge are cleared and STOP shows. False when the
     // worker is busy.
-    bool startWorkerJob(int command, const WorkerRequest& request);
+    bool startWorkerJob(WorkerCommand command);
 
     // WorkerWindow (worker thread).
     LogSink& log() override { return log_; }

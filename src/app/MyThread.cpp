@@ -1,8 +1,8 @@
 #include "app/MyThread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
+#include <utility>
 
 #include <wx/utils.h>
 
@@ -13,8 +13,18 @@
 
 namespace fennick {
 
+namespace {
+// Calls the overload for the alternative a variant holds.
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+}  // namespace
+
 MyThread::MyThread(WorkerWindow* window)
-    : wxThread(wxTHREAD_JOINABLE), window_(window), job_(port_, window->log()) {}
+    : wxThread(wxTHREAD_JOINABLE), window_(window), runner_(port_) {}
 
 MyThread::~MyThread() {
     quitAndWait();
@@ -32,36 +42,32 @@ bool MyThread::start() {
 }
 
 bool MyThread::isBusy() const {
-    // Between the post and the worker taking the command the busy flag is not yet set;
-    // a second post in that gap would overwrite the fields of the first.
-    return busy_.load(std::memory_order_acquire) ||
-           command_.load(std::memory_order_acquire) != kNoCommand;
+    // The worker sets busy before it takes a command out of the slot, so there is no gap
+    // in which a second post could overwrite the first.
+    return busy_.load(std::memory_order_acquire) || pending_.load(std::memory_order_acquire);
 }
 
-bool MyThread::post(int command, const WorkerRequest& request) {
+const JobRequest* MyThread::lastJob() const {
+    const auto* job = lastPosted_ ? std::get_if<worker::RunJob>(&*lastPosted_) : nullptr;
+    return job != nullptr ? &job->request : nullptr;
+}
+
+bool MyThread::post(WorkerCommand command) {
     if (isBusy() || joined_) {
         return false;
     }
-    request_ = request;
-    lastPosted_ = command;
-    if (command == kFileInfo) {
-        // Cleared here, not when the worker starts: a STOP pressed right after the post
-        // counts.
-        fileInfoStop_.store(0);
+    if (std::holds_alternative<worker::RunJob>(command)) {
+        runner_.clearStop();
     }
+    lastPosted_ = command;
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
-        command_.store(command, std::memory_order_release);
+        posted_ = std::move(command);
+        pending_.store(true, std::memory_order_release);
     }
     wake_.notify_one();
     window_->commandPosted();
     return true;
-}
-
-void MyThread::requestStop() {
-    job_.requestStop();
-    gangStop_.store(1);
-    fileInfoStop_.store(1);
 }
 
 void MyThread::quitAndWait() {
@@ -75,7 +81,8 @@ void MyThread::quitAndWait() {
     }
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
-        command_.store(kQuit, std::memory_order_release);
+        posted_ = worker::Quit{};
+        pending_.store(true, std::memory_order_release);
     }
     wake_.notify_one();
     Wait();
@@ -83,65 +90,43 @@ void MyThread::quitAndWait() {
 }
 
 wxThread::ExitCode MyThread::Entry() {
-    while (!quit_) {
-        const int command = command_.load(std::memory_order_acquire);
-        switch (command) {
-            case kListPorts:
-            case kCheckPort:
-            case kDownload:
-            case kErase:
-            case kDetect:
-            case kFileInfo:
-                busy_.store(true, std::memory_order_release);
-                runCommand(command);
-                command_.store(kNoCommand, std::memory_order_release);
-                busy_.store(false, std::memory_order_release);
-                window_->commandEnded();
-                break;
-            case kQuit:
-                quit_ = true;
-                command_.store(kNoCommand, std::memory_order_release);
-                break;
-            default:
-                break;
+    for (;;) {
+        WorkerCommand command;
+        {
+            std::unique_lock<std::mutex> lock(wakeMutex_);
+            wake_.wait(lock, [this] { return posted_.has_value(); });
+            busy_.store(true, std::memory_order_release);
+            command = std::move(*posted_);
+            posted_.reset();
+            pending_.store(false, std::memory_order_release);
         }
-        if (quit_) {
+        const bool goOn = run(command);
+        busy_.store(false, std::memory_order_release);
+        if (!goOn) {
             break;
         }
-        // Poll every 10 ms; a post wakes the worker at once.
-        std::unique_lock<std::mutex> lock(wakeMutex_);
-        wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] {
-            const int c = command_.load(std::memory_order_acquire);
-            return c == kListPorts || c == kCheckPort || c == kDownload || c == kErase ||
-                   c == kDetect || c == kFileInfo || c == kQuit;
-        });
+        window_->commandEnded();
     }
     return static_cast<ExitCode>(nullptr);
 }
 
-void MyThread::runCommand(int command) {
-    switch (command) {
-        case kListPorts:
-            listPorts();
-            break;
-        case kCheckPort:
-            checkPort();
-            break;
-        case kDownload:
-            download();
-            break;
-        case kErase:
-            erase();
-            break;
-        case kDetect:
-            detect();
-            break;
-        case kFileInfo:
-            fileInfo();
-            break;
-        default:
-            break;
-    }
+bool MyThread::run(const WorkerCommand& command) {
+    return std::visit(Overloaded{
+                          [this](const worker::ListPorts&) {
+                              listPorts();
+                              return true;
+                          },
+                          [this](const worker::CheckPort& check) {
+                              checkPort(check.name);
+                              return true;
+                          },
+                          [this](const worker::RunJob& job) {
+                              runJob(job.request);
+                              return true;
+                          },
+                          [](const worker::Quit&) { return false; },
+                      },
+                      command);
 }
 
 void MyThread::listPorts() {
@@ -153,53 +138,53 @@ void MyThread::listPorts() {
     window_->portScanFinished();
 }
 
-void MyThread::checkPort() {
-    const std::string name = request_.argument;
+void MyThread::checkPort(const std::string& name) {
     const bool good = fennick::checkPort(port_, window_->log(), name);
     window_->portChecked(name, good);
 }
 
-DownloadRequest MyThread::jobRequest() const {
-    DownloadRequest request;
-    request.portName = request_.portName;
-    request.vendorText = request_.vendorText;
-    request.methodText = request_.methodText;
-    request.method = request_.method;
-    request.fileName = request_.argument;
-    request.mode = request_.mode;
-    request.romType = request_.romType;
-    return request;
-}
-
-void MyThread::download() {
-    const DownloadRequest request = jobRequest();
-    // A port that does not open ends the job there, as on the command line: the engine would
-    // only meet the closed port and fail in its own words after a long wait.
-    result_ = gangRequested() ? runGang(GangWork::Download)
-                              : job_.download(request, PortErrorPolicy::EndRun);
-    window_->jobFinished(result_, request.method, false);
-}
-
-void MyThread::erase() {
-    const EraseRequest request = eraseRequestOf(jobRequest());
-    result_ =
-        gangRequested() ? runGang(GangWork::Erase) : job_.erase(request, PortErrorPolicy::EndRun);
-    window_->jobFinished(result_, request.method, true);
-}
-
-void MyThread::detect() {
-    result_ = gangRequested() ? runGang(GangWork::Detect) : job_.detectChain(request_.portName);
-    window_->chainDetected(result_);
+void MyThread::runJob(const JobRequest& request) {
+    if (request.kind == JobKind::Info) {
+        fileInfo(request);
+        return;
+    }
+    LogSink& log = window_->log();
+    runner_.setDeadAdapterLimitMs(deadAdapterLimitMs_.load());
+    // The one gauge follows a gang's slowest adapter; one that has ended counts as full.
+    std::mutex gaugeMutex;
+    std::vector<std::int32_t> positions(request.ports.size(), 0);
+    auto showSlowest = [&](std::size_t port, std::int32_t position) {
+        std::lock_guard<std::mutex> lock(gaugeMutex);
+        positions[port] = position;
+        log.showProgress(*std::min_element(positions.begin(), positions.end()), 0);
+    };
+    runner_.setGangObservers(showSlowest, [&](std::size_t port, const GangPortResult&) {
+        showSlowest(port, kProgressRange);
+    });
+    // A port that does not open ends the job there, as on the command line: the engine
+    // would only meet the closed port and fail in its own words after a long wait.
+    const JobReport report = runner_.run(request, log);
+    runner_.setGangObservers(nullptr, nullptr);
+    if (report.gang) {
+        // The table is written as it is, without stamps, so its columns line up.
+        for (const std::string& line : gangSummaryLines(*report.gang)) {
+            log.writeLog(line + "\n", false);
+        }
+    }
+    result_ = report.result;
+    if (request.kind == JobKind::Detect) {
+        window_->chainDetected(result_);
+    } else {
+        window_->jobFinished(result_, request.method, request.kind == JobKind::Erase);
+    }
 }
 
 void MyThread::setDeadAdapterLimitMs(long long milliseconds) {
-    port_.setDeadAdapterLimitMs(milliseconds);
     deadAdapterLimitMs_.store(milliseconds);
 }
 
-void MyThread::fileInfo() {
-    const FileInfo info =
-        describeFile(request_.argument, request_.method, request_.romType, &fileInfoStop_);
+void MyThread::fileInfo(const JobRequest& request) {
+    const FileInfo info = runner_.describe(request);
     std::string text = info.text;
     if (info.stopped) {
         text += "Stopped: the file was not read to its end.\n";
@@ -208,44 +193,6 @@ void MyThread::fileInfo() {
     }
     window_->log().writeInfo(text, false);
     window_->fileInfoFinished();
-}
-
-JobResult MyThread::runGang(GangWork work) {
-    gangStop_.store(0);
-    LogSink& log = window_->log();
-    GangJob gang(request_.gangPorts, log, gangStop_);
-    gang.setDeadAdapterLimitMs(deadAdapterLimitMs_.load());
-    // The one gauge follows the slowest adapter; one that has ended counts as full.
-    std::mutex gaugeMutex;
-    std::vector<std::int32_t> positions(request_.gangPorts.size(), 0);
-    auto showSlowest = [&](std::size_t port, std::int32_t position) {
-        std::lock_guard<std::mutex> lock(gaugeMutex);
-        positions[port] = position;
-        log.showProgress(*std::min_element(positions.begin(), positions.end()), 0);
-    };
-    gang.setProgressObserver(showSlowest);
-    gang.setFinishObserver(
-        [&](std::size_t port, const GangPortResult&) { showSlowest(port, kProgressRange); });
-
-    GangReport report;
-    // Each adapter's own port goes in as the gang runs.
-    const DownloadRequest request = jobRequest();
-    switch (work) {
-        case GangWork::Download:
-            report = gang.download(request);
-            break;
-        case GangWork::Erase:
-            report = gang.erase(eraseRequestOf(request));
-            break;
-        case GangWork::Detect:
-            report = gang.detectChains();
-            break;
-    }
-    // The table is written as it is, without stamps, so its columns line up.
-    for (const std::string& line : gangSummaryLines(report)) {
-        log.writeLog(line + "\n", false);
-    }
-    return gangResult(report);
 }
 
 }  // namespace fennick

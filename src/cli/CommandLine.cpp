@@ -440,6 +440,30 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
+JobRequest jobRequestOf(const CliRequest& request, std::vector<std::string> ports) {
+    JobRequest job;
+    if (request.action == CliRequest::Action::Detect) {
+        job = detectRequest(std::move(ports));
+    } else {
+        const JobKind kind = request.action == CliRequest::Action::Erase  ? JobKind::Erase
+                             : request.action == CliRequest::Action::Info ? JobKind::Info
+                                                                          : JobKind::Download;
+        if (const MethodRow* row = findMethod(request.method)) {
+            job = makeJobRequest(kind, *row, std::move(ports), request.file, request.mode,
+                                 request.romType);
+        } else {
+            job.kind = kind;
+            job.ports = std::move(ports);
+            job.method = request.method;
+            job.fileName = request.file;
+            job.mode = request.mode;
+            job.romType = request.romType;
+        }
+    }
+    job.gang = request.gang;
+    return job;
+}
+
 std::string usageText() {
     return "Usage: fennick-cli --port PORT --method METHOD [--mode MODE] [--rom NAME] "
            "[--erase] [FILE]\n"

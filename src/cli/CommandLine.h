@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/JobRequest.h"
 #include "jobs/MethodTable.h"
 #include "platform/SerialPort.h"
 
@@ -23,7 +24,7 @@ struct CliRequest {
     bool gang = false;
     std::string methodName;  // as given: "spi"
     MethodId method = MethodId::Xsvf;
-    int mode = 0;  // XSVF download mode or the command letter of the method
+    int mode = 0;  // the download mode of a method that has several, else 0
     int romType = 0;
     std::string file;
     Verbosity verbosity = Verbosity::Normal;
@@ -48,6 +49,11 @@ struct ParseResult {
     std::string error;  // one line, without the program name, when !ok
     CliRequest request;
 };
+
+// The job the request asks for (download, erase, detect or info) on `ports`, built from
+// the method's row (makeJobRequest). A method that is not in the table gives a request
+// that names it and runs nothing.
+JobRequest jobRequestOf(const CliRequest& request, std::vector<std::string> ports);
 
 // Reads the arguments after the program name:
 //   --port PORT [--port PORT...] [--method METHOD] [--mode short|long] [--rom NAME] [--erase]

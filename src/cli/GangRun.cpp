@@ -4,7 +4,6 @@
 
 #include "cli/GangConsole.h"
 #include "jobs/GangJob.h"
-#include "jobs/MethodTable.h"
 #include "platform/PortNames.h"
 #include "platform/UsbSerialDevices.h"
 
@@ -42,14 +41,7 @@ std::vector<std::string> gangPorts(const CliRequest& request, const std::string&
     return request.ports;
 }
 
-int runGang(const CliRequest& request, StopFlag& stop) {
-    const bool detect = request.action == CliRequest::Action::Detect;
-    const MethodRow* row = findMethod(request.method);
-    if (row == nullptr && !detect) {
-        std::fprintf(stderr, "fennick-cli: method %s is not available in this build\n",
-                     request.methodName.c_str());
-        return kExitFailure;
-    }
+int runGang(const CliRequest& request, JobRunner& runner) {
     const std::vector<std::string> ports = gangPorts(request);
     if (ports.empty()) {
         std::fprintf(stderr, "fennick-cli: no USB CDC-ACM adapter found (%s)\n",
@@ -60,30 +52,18 @@ int runGang(const CliRequest& request, StopFlag& stop) {
     GangConsole console(ports);
     console.setQuiet(request.verbosity == CliRequest::Verbosity::Quiet);
     console.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
-    GangJob gang(ports, console, stop);
-    gang.setDeadAdapterLimitMs(request.replyTimeoutMs);
-    gang.setProgressObserver([&console](std::size_t port, std::int32_t position) {
-        console.showPortProgress(port, position);
-    });
-    gang.setFinishObserver([&console](std::size_t port, const GangPortResult& result) {
-        console.showPortEnded(port, stateWord(result.verdict.kind));
-    });
-
-    GangReport report;
-    if (detect) {
-        report = gang.detectChains();
-    } else {
-        // Each adapter's own port goes in as the gang runs.
-        const DownloadRequest download =
-            requestForMethod(*row, "", request.file, request.mode, request.romType);
-        if (request.action == CliRequest::Action::Erase) {
-            report = gang.erase(eraseRequestOf(download));
-        } else {
-            report = gang.download(download);
-        }
-    }
+    runner.setGangObservers(
+        [&console](std::size_t port, std::int32_t position) {
+            console.showPortProgress(port, position);
+        },
+        [&console](std::size_t port, const GangPortResult& result) {
+            console.showPortEnded(port, stateWord(result.verdict.kind));
+        });
+    const JobReport job = runner.run(jobRequestOf(request, ports), console);
+    runner.setGangObservers(nullptr, nullptr);
     std::fflush(stdout);
     console.endProgress();
+    const GangReport report = job.gang.value_or(GangReport{});
     for (const std::string& line : gangSummaryLines(report)) {
         console.writePlainLine(line);
     }

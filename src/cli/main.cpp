@@ -2,6 +2,7 @@
 // sequences of the window's worker (src/jobs/) on the same engines, with the information
 // text on standard output and the log on standard error.
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -15,8 +16,9 @@
 #include "cli/GangRun.h"
 #include "cli/SvfToXsvfCommand.h"
 #include "jobs/ChainDetection.h"
-#include "jobs/DownloadJob.h"
 #include "jobs/FileInfo.h"
+#include "jobs/JobRequest.h"
+#include "jobs/JobRunner.h"
 #include "jobs/MethodTable.h"
 #include "jobs/PortCommands.h"
 #include "jobs/Verdict.h"
@@ -42,19 +44,30 @@ constexpr int kExitUsage = 2;
 // The shells' convention for a program ended by SIGINT (128 + 2).
 constexpr int kExitInterrupted = fennick::cli::kExitStopped;
 
-// The job's stop flag, set by Ctrl-C (SIGINT / SIGTERM; on Windows also the console's
-// close) and polled by the engine. A signal handler may only touch a lock-free atomic,
-// which the flag is.
-fennick::StopFlag gStop{0};
+// The runner of the job under way, whose stop flag Ctrl-C (SIGINT / SIGTERM; on Windows
+// also the console's close) sets. A signal handler may only touch lock-free atomics: the
+// pointer and the flag are.
+std::atomic<fennick::JobRunner*> gRunner{nullptr};
+static_assert(std::atomic<fennick::JobRunner*>::is_always_lock_free);
 static_assert(fennick::StopFlag::is_always_lock_free);
 void onStopRequest() {
-    gStop.store(1);
+    if (fennick::JobRunner* runner = gRunner.load()) {
+        runner->requestStop();
+    }
 }
 
-void installStopHandlers() {
-    // The first request asks the job to stop; a second one ends the program at once.
-    fennick::installStopHandler(onStopRequest);
-}
+// Makes `runner` the one a stop request reaches, for as long as it lives.
+class StopTarget {
+  public:
+    explicit StopTarget(fennick::JobRunner& runner) {
+        gRunner.store(&runner);
+        // The first request asks the job to stop; a second one ends the program at once.
+        fennick::installStopHandler(onStopRequest);
+    }
+    ~StopTarget() { gRunner.store(nullptr); }
+    StopTarget(const StopTarget&) = delete;
+    StopTarget& operator=(const StopTarget&) = delete;
+};
 
 // Virtual ports built into the program, such as the simulated adapter "SIM".
 // This is the one place where they are registered.
@@ -99,30 +112,34 @@ std::uint64_t fileBytes(const std::string& name) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// The download, erase or chain detection the request asks for: the table or the file's
+// information on standard output, the log, the verdict and "Result: N" on standard error.
 int runJob(CliRequest request) {
+    const bool detect = request.action == CliRequest::Action::Detect;
     const fennick::MethodRow* row = fennick::findMethod(request.method);
-    if (row == nullptr) {
+    if (row == nullptr && !detect) {
         std::fprintf(stderr, "fennick-cli: method %s is not available in this build\n",
                      request.methodName.c_str());
         return kExitFailure;
     }
 
-    // Only a job has something to stop; a scan or a check simply ends at the signal.
-    installStopHandlers();
-    if (request.gang) {
-        // Every adapter shares the one stop flag: Ctrl-C stops them all, and the summary
-        // says where each one was left; the exit status follows the summary.
-        return fennick::cli::runGang(request, gStop);
-    }
     fennick::AdapterPort port;
-    port.setDeadAdapterLimitMs(request.replyTimeoutMs);
+    fennick::JobRunner runner(port);
+    runner.setDeadAdapterLimitMs(request.replyTimeoutMs);
+    // Only a job has something to stop; a scan or a check simply ends at the signal.
+    const StopTarget stopTarget(runner);
+    if (request.gang) {
+        // Every adapter shares the runner's stop flag: Ctrl-C stops them all, and the
+        // summary says where each one was left; the exit status follows the summary.
+        return fennick::cli::runGang(request, runner);
+    }
     fennick::ConsoleSink sink;
     sink.setVerbosity(sinkVerbosity(request.verbosity));
     sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
     if (!resolveAutoPort(request.port, sink)) {
         return kExitFailure;
     }
-    if (request.methodFromFile) {
+    if (request.methodFromFile && !detect) {
         sink.writeLog("Method " + request.methodName + " (from the file's extension " +
                           fennick::fileExtension(request.file) + ")",
                       true);
@@ -130,60 +147,17 @@ int runJob(CliRequest request) {
     if (request.action == CliRequest::Action::Download) {
         sink.setJobBytes(fileBytes(request.file));
     }
-    fennick::DownloadJob job(port, sink, &gStop);
-    fennick::JobResult result;
-    const fennick::DownloadRequest download =
-        fennick::requestForMethod(*row, request.port, request.file, request.mode, request.romType);
-    if (request.action == CliRequest::Action::Erase) {
-        result = job.erase(fennick::eraseRequestOf(download), fennick::PortErrorPolicy::EndRun);
-    } else {
-        result = job.download(download, fennick::PortErrorPolicy::EndRun);
-    }
+    const fennick::JobReport report =
+        runner.run(fennick::cli::jobRequestOf(request, {request.port}), sink);
     std::fflush(stdout);
-    const fennick::Verdict verdict =
-        fennick::verdictOf(request.method, result, request.action == CliRequest::Action::Erase);
+    const fennick::Verdict& verdict = report.verdict;
     if (verdict.kind != fennick::Verdict::Kind::Ok) {
         // A quiet run that did not succeed shows what happened after all.
         sink.releaseHeldLog();
     }
     sink.writePlainLine(verdict.text);
-    sink.writePlainLine("Result: " + std::to_string(result.code));
+    sink.writePlainLine("Result: " + std::to_string(report.result.code));
     // The verdict decides, once: a stop that comes after the job had ended changes nothing.
-    switch (verdict.kind) {
-        case fennick::Verdict::Kind::Ok:
-            return kExitSuccess;
-        case fennick::Verdict::Kind::Stopped:
-            return kExitInterrupted;
-        case fennick::Verdict::Kind::Failed:
-            break;
-    }
-    return kExitFailure;
-}
-
-// The JTAG chain behind the adapter: the table on standard output, the verdict and
-// "Result: N" on standard error, as a job's.
-int runDetect(CliRequest request) {
-    installStopHandlers();
-    if (request.gang) {
-        return fennick::cli::runGang(request, gStop);
-    }
-    fennick::AdapterPort port;
-    port.setDeadAdapterLimitMs(request.replyTimeoutMs);
-    fennick::ConsoleSink sink;
-    sink.setVerbosity(sinkVerbosity(request.verbosity));
-    sink.setConsoleLines(request.verbosity == CliRequest::Verbosity::Verbose);
-    if (!resolveAutoPort(request.port, sink)) {
-        return kExitFailure;
-    }
-    fennick::DownloadJob job(port, sink, &gStop);
-    const fennick::JobResult result = job.detectChain(request.port);
-    std::fflush(stdout);
-    const fennick::Verdict verdict = fennick::detectionVerdict(result);
-    if (verdict.kind != fennick::Verdict::Kind::Ok) {
-        sink.releaseHeldLog();
-    }
-    sink.writePlainLine(verdict.text);
-    sink.writePlainLine("Result: " + std::to_string(result.code));
     switch (verdict.kind) {
         case fennick::Verdict::Kind::Ok:
             return kExitSuccess;
@@ -213,6 +187,8 @@ int listPorts() {
 // would take it.
 int describeFile(const CliRequest& request) {
     const fennick::MethodRow* romRow = fennick::findMethod(request.method);
+    fennick::AdapterPort unused;  // a look at a file touches no adapter
+    const fennick::JobRunner runner(unused);
     std::vector<fennick::MethodId> methods = request.infoMethods;
     if (methods.empty() || !fennick::filecheck::fileAccess(request.file).readable()) {
         // A file that cannot be read is that for every method: said once.
@@ -224,8 +200,12 @@ int describeFile(const CliRequest& request) {
         // --rom is the ROM of the method that has them; the others describe without it.
         const bool romApplies =
             request.romGiven && row != nullptr && romRow != nullptr && row->rom == romRow->rom;
-        const fennick::FileInfo info = fennick::describeFile(
-            request.file, methods[i], romApplies ? request.romType : fennick::kNoRom);
+        CliRequest one = request;
+        one.method = methods[i];
+        if (!romApplies) {
+            one.romType = fennick::kNoRom;
+        }
+        const fennick::FileInfo info = runner.describe(fennick::cli::jobRequestOf(one, {}));
         if (i > 0) {
             std::fputs("\n", stdout);
         }
@@ -293,8 +273,6 @@ int main(int argc, char** argv) {
             return listPorts();
         case CliRequest::Action::CheckPort:
             return checkPort(request.port);
-        case CliRequest::Action::Detect:
-            return runDetect(request);
         default:
             return runJob(request);
     }

@@ -174,11 +174,12 @@ void failOnLink(JobResult& result, LinkFailure failure) {
 JobResult runXsvf(const EngineCall& call) {
     LinkFailure failure = LinkFailure::None;
     std::string mismatch;
-    JobResult result = JobResult::fromCode(
-        runXsvfJob(call.port, call.fileName, call.mode, call.log, call.stop, &failure, &mismatch));
+    JobResult result =
+        JobResult::fromCode(runXsvfJob(call.port, call.request.fileName, call.request.mode,
+                                       call.log, call.stop, &failure, &mismatch));
     if (!mismatch.empty()) {
         result.reason = mismatch;
-    } else if (call.mode != kLongBuffer &&
+    } else if (call.request.mode != kLongBuffer &&
                (result.code == xsvf::kErrorTdoMismatch || result.code == xsvf::kErrorMaxRetries)) {
         result.reason = resultSentence(MethodId::Xsvf, result.code) +
                         " (the adapter plays the file and cannot say where; LONG BUFFER names "
@@ -186,35 +187,38 @@ JobResult runXsvf(const EngineCall& call) {
     }
     failOnLink(result, failure);
     if (result.succeeded()) {
-        result.done =
-            call.mode == kLongBuffer ? "XSVF file played" : "XSVF file played by the adapter";
+        result.done = call.request.mode == kLongBuffer ? "XSVF file played"
+                                                       : "XSVF file played by the adapter";
     }
     return result;
 }
 
 JobResult runSpiFlash(const EngineCall& call) {
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return writerResult(w.runJob(call.fileName, call.mode, call.romType, false, call.stop), w,
-                            "written to " + romName(call.romType));
+        return writerResult(
+            w.runJob(call.request.fileName, call.letter, call.request.romType, false, call.stop), w,
+            "written to " + romName(call.request.romType));
     });
 }
 
 JobResult eraseSpiFlash(const EngineCall& call) {
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType, call.port);
+        return eraseResult(w.eraseRom(call.letter, call.request.romType, call.stop),
+                           call.request.romType, call.port);
     });
 }
 
 JobResult runSlaveSerial(const EngineCall& call) {
     return runWriter<XPSerialWriter>(call, [&](XPSerialWriter& w) {
-        return writerResult(w.runSlaveSerial(call.fileName, call.mode, call.stop), w,
+        return writerResult(w.runSlaveSerial(call.request.fileName, call.letter, call.stop), w,
                             "sent to the FPGA");
     });
 }
 
 JobResult runJtagConfiguration(const EngineCall& call) {
     return runWriter<JRunner>(call, [&](JRunner& w) {
-        JobResult result = JobResult::fromCode(w.runConfiguration(call.fileName, call.stop));
+        JobResult result =
+            JobResult::fromCode(w.runConfiguration(call.request.fileName, call.stop));
         int configured = 0;
         std::string notConfigured;
         for (const JRunner::DeviceOutcome& device : w.deviceOutcomes()) {
@@ -258,29 +262,29 @@ JobResult runJtagConfiguration(const EngineCall& call) {
 
 JobResult runEpcs(const EngineCall& call) {
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return writerResult(w.runJob(call.fileName, call.mode, call.romType, false, call.stop), w,
-                            "written to " + romName(call.romType));
+        return writerResult(
+            w.runJob(call.request.fileName, call.letter, call.request.romType, false, call.stop), w,
+            "written to " + romName(call.request.romType));
     });
 }
 
 JobResult eraseEpcs(const EngineCall& call) {
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType, call.port);
+        return eraseResult(w.eraseRom(call.letter, call.request.romType, call.stop),
+                           call.request.romType, call.port);
     });
 }
 
 JobResult runPassiveSerial(const EngineCall& call) {
-    // The letter is fixed here: the page passes no mode for this method.
     return runWriter<MicroBlaster>(call, [&](MicroBlaster& w) {
-        return writerResult(
-            w.runPassiveSerial(call.fileName, MicroBlaster::kCommandLetter, call.stop), w,
-            "sent to the FPGA");
+        return writerResult(w.runPassiveSerial(call.request.fileName, call.letter, call.stop), w,
+                            "sent to the FPGA");
     });
 }
 
 JobResult runVme(const EngineCall& call) {
     auto engine = std::make_unique<ispVME>();
-    const int code = engine->runVmeJob(call.port, call.fileName, call.log, call.stop);
+    const int code = engine->runVmeJob(call.port, call.request.fileName, call.log, call.stop);
     JobResult result;
     result.code = code;
     // A PASS box is success, whatever the code says (1 after a USERCODE match); without
@@ -306,20 +310,20 @@ JobResult runSvf(const EngineCall& call) {
     std::string message;
     jtag::SvfFileSummary summary;
     LinkFailure failure = LinkFailure::None;
-    const int code = jtag::runSvfJob(call.port, call.fileName, call.mode, call.log, call.stop,
-                                     message, &summary, &failure);
+    const int code = jtag::runSvfJob(call.port, call.request.fileName, call.request.mode, call.log,
+                                     call.stop, message, &summary, &failure);
     JobResult result = JobResult::fromCode(code);
     result.reason = message;
     if (code == jtag::svf::kFileNotOpened || code == jtag::svf::kFileError) {
         result.outcome = JobResult::Outcome::FileRefused;
-    } else if (code == jtag::svf::kTdoMismatch && call.mode != kLongBuffer) {
+    } else if (code == jtag::svf::kTdoMismatch && call.request.mode != kLongBuffer) {
         result.reason =
             "TDO did not match the expected value (the adapter plays the file and cannot say "
             "where; LONG BUFFER names the line)";
     }
     failOnLink(result, failure);
     if (result.succeeded()) {
-        if (call.mode == kLongBuffer) {
+        if (call.request.mode == kLongBuffer) {
             result.done = "SVF file played";
         } else {
             result.done = "SVF file played by the adapter";

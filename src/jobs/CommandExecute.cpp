@@ -10,47 +10,46 @@ namespace fennick {
 namespace {
 constexpr int kPauseAfterJobMs = 10;
 
-// The engine entry a command code names: a row's download or erase-only job (empty: none).
-const EngineEntry& entryOfCode(int code) {
-    static const EngineEntry none;
-    const MethodRow* row = findMethodByJobCode(code);
-    if (row == nullptr) {
-        return none;
-    }
-    return row->jobCode == code ? row->run : row->erase;
+const EngineEntry& entryOf(const MethodRow& row, JobKind kind) {
+    return kind == JobKind::Erase ? row.erase : row.run;
 }
 }  // namespace
 
-CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code, int mode,
-                               int romType, LogSink* log, StopFlag* stop)
-    : CommandExecute(port, std::move(fileName), entryOfCode(code), mode, romType, log, stop) {}
-
-CommandExecute::CommandExecute(SerialPort* port, std::string fileName, const EngineEntry& entry,
-                               int mode, int romType, LogSink* log, StopFlag* stop)
+CommandExecute::CommandExecute(SerialPort* port, const JobRequest& request, const MethodRow& row,
+                               LogSink* log, const StopFlag* stop)
     : port_(port),
       log_(log),
-      fileName_(std::move(fileName)),
-      entry_(&entry),
-      mode_(mode),
-      romType_(romType),
-      stop_(stop != nullptr ? stop : &ownStop_),
-      ownsStop_(stop == nullptr) {}
+      request_(request),
+      entry_(&entryOf(row, request.kind)),
+      letter_(row.letter),
+      stop_(stop) {}
+
+CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code, int mode,
+                               int romType, LogSink* log, const StopFlag* stop)
+    : port_(port), log_(log), entry_(nullptr), stop_(stop) {
+    request_.fileName = std::move(fileName);
+    request_.mode = mode;
+    request_.romType = romType;
+    if (const MethodRow* row = findMethodByJobCode(code)) {
+        request_.kind = row->jobCode == code ? JobKind::Download : JobKind::Erase;
+        request_.method = row->id;
+        request_.vendorText = row->vendorTitle;
+        request_.methodText = row->methodTitle;
+        entry_ = &entryOf(*row, request_.kind);
+        letter_ = row->letter;
+    }
+}
 
 JobResult CommandExecute::run() {
-    if (ownsStop_) {
-        stop_->store(0);
-    }
     JobResult result = JobResult::with(JobResult::Outcome::Failed, kNoEngine, "no engine");
-    const EngineEntry& entry = *entry_;
-    if (entry) {
+    if (entry_ != nullptr && *entry_) {
         EngineCall call;
         call.port = port_;
-        call.fileName = fileName_;
-        call.mode = mode_;
-        call.romType = romType_;
+        call.request = request_;
+        call.letter = letter_;
         call.log = log_;
         call.stop = stop_;
-        result = entry(call);
+        result = (*entry_)(call);
         // The one place where a stop decides the outcome: everything the user sees
         // afterwards (verdict, exit status) follows from it. A job whose engine has
         // already shown its pass is past stopping.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "jobs/JobRequest.h"
 #include "jobs/JobResult.h"
 #include "jobs/MethodTable.h"
 #include "log/LogSink.h"
@@ -10,28 +11,25 @@
 
 namespace fennick {
 
-// Runs one programming job on the calling thread: finds the method whose download or
-// erase-only job has the command code, hands its engine the port, the log sink and the
-// stop flag, and says how the job ended.
+// Runs one programming job on the calling thread: hands the method's engine (its download
+// or its erase-only job) the request, the row's protocol letter, the port, the log sink and
+// the stop flag, and says how the job ended.
 class CommandExecute {
   public:
-    // `stop` is the job's stop flag, set by the front end and polled by the engine; it is
-    // cleared by whoever starts the job. Without one the runner keeps a flag of its own,
-    // cleared when run() starts and set by requestStop().
+    // The job of the request's kind (an erase runs the row's erase-only job, anything else
+    // its download). `stop` is the job's stop flag, owned and cleared by whoever runs the
+    // job and polled by the engine; null: the job cannot be stopped.
+    CommandExecute(SerialPort* port, const JobRequest& request, const MethodRow& row, LogSink* log,
+                   const StopFlag* stop = nullptr);
+    // The job whose command code is `code` (the built-in methods' download and erase codes),
+    // with the request's file, mode and ROM.
     CommandExecute(SerialPort* port, std::string fileName, int code, int mode, int romType,
-                   LogSink* log, StopFlag* stop = nullptr);
-    // The same for an engine entry of a method's row (its download or its erase), as the
-    // front ends' jobs run it: the row itself, no command code between.
-    CommandExecute(SerialPort* port, std::string fileName, const EngineEntry& entry, int mode,
-                   int romType, LogSink* log, StopFlag* stop = nullptr);
+                   LogSink* log, const StopFlag* stop = nullptr);
 
     // Runs the job. A code that no method has runs nothing (outcome failed, code
     // kNoEngine). A job that was asked to stop ends as stopped, whatever its code, unless
     // its engine had already shown that it passed (JobResult::passShown).
     JobResult run();
-
-    // Safe from any thread while run() is under way.
-    void requestStop() { stop_->store(1); }
 
     // The code of a job that no method runs.
     static constexpr int kNoEngine = -1000;
@@ -39,13 +37,10 @@ class CommandExecute {
   private:
     SerialPort* port_;
     LogSink* log_;
-    std::string fileName_;
+    JobRequest request_;
     const EngineEntry* entry_;  // null: no engine
-    int mode_;
-    int romType_;
-    StopFlag ownStop_{0};
-    StopFlag* stop_;
-    bool ownsStop_;
+    int letter_ = 0;
+    const StopFlag* stop_;
 };
 
 }  // namespace fennick

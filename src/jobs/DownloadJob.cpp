@@ -40,30 +40,6 @@ JobResult reportMissingEngine(LogSink& log, const std::string& vendorText,
 
 }  // namespace
 
-DownloadRequest requestForMethod(const MethodRow& row, const std::string& portName,
-                                 const std::string& fileName, int mode, int romType) {
-    DownloadRequest request;
-    request.portName = portName;
-    request.vendorText = row.vendorTitle;
-    request.methodText = row.methodTitle;
-    request.method = row.id;
-    request.fileName = fileName;
-    request.mode = mode;
-    request.romType = romType;
-    return request;
-}
-
-EraseRequest eraseRequestOf(const DownloadRequest& download) {
-    EraseRequest erase;
-    erase.portName = download.portName;
-    erase.vendorText = download.vendorText;
-    erase.methodText = download.methodText;
-    erase.method = download.method;
-    erase.mode = download.mode;
-    erase.romType = download.romType;
-    return erase;
-}
-
 filecheck::FileAccess checkProgrammingFileAccess(const std::string& name, LogSink& log) {
     const filecheck::FileAccess access = filecheck::fileAccess(name);
     if (access.readable()) {
@@ -76,16 +52,10 @@ filecheck::FileAccess checkProgrammingFileAccess(const std::string& name, LogSin
     return access;
 }
 
-DownloadJob::DownloadJob(SerialPort& port, LogSink& log, StopFlag* stop)
-    : port_(port),
-      log_(log),
-      stop_(stop != nullptr ? stop : &ownStop_),
-      ownsStop_(stop == nullptr) {}
+DownloadJob::DownloadJob(SerialPort& port, LogSink& log, const StopFlag* stop)
+    : port_(port), log_(log), stop_(stop) {}
 
 void DownloadJob::startJob() {
-    if (ownsStop_) {
-        stop_->store(0);
-    }
     port_.resetLateReplies();
 }
 
@@ -153,16 +123,29 @@ std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::
     return std::nullopt;
 }
 
-JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy) {
+JobResult DownloadJob::run(const JobRequest& request, PortErrorPolicy policy) {
+    switch (request.kind) {
+        case JobKind::Download:
+            return download(request, policy);
+        case JobKind::Erase:
+            return erase(request, policy);
+        case JobKind::Detect:
+            return detectChain(request);
+        case JobKind::Info:
+            break;
+    }
+    return JobResult::with(JobResult::Outcome::Failed, CommandExecute::kNoEngine, "no adapter job");
+}
+
+JobResult DownloadJob::download(const JobRequest& request, PortErrorPolicy policy) {
     return download(request, policy, true);
 }
 
-JobResult DownloadJob::downloadCheckedFile(const DownloadRequest& request, PortErrorPolicy policy) {
+JobResult DownloadJob::downloadCheckedFile(const JobRequest& request, PortErrorPolicy policy) {
     return download(request, policy, false);
 }
 
-JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy policy,
-                                bool checkFile) {
+JobResult DownloadJob::download(const JobRequest& request, PortErrorPolicy policy, bool checkFile) {
     log_.writeLog("Start download. [" + request.vendorText + ":" + request.methodText + "]", true);
     startJob();
 
@@ -178,7 +161,7 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
         }
     }
 
-    if (!openPort(request.portName)) {
+    if (!openPort(request.portName())) {
         log_.writeLog(kComPortError, true);
         if (policy == PortErrorPolicy::EndRun) {
             return JobResult::with(JobResult::Outcome::PortError, kPortErrorResult,
@@ -187,8 +170,7 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
     }
     log_.writeLog(request.fileName, true);
 
-    CommandExecute runner(&port_, request.fileName, row->run, request.mode, request.romType, &log_,
-                          stop_);
+    CommandExecute runner(&port_, request, *row, &log_, stop_);
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);
@@ -200,7 +182,7 @@ JobResult DownloadJob::download(const DownloadRequest& request, PortErrorPolicy 
     return result;
 }
 
-JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy) {
+JobResult DownloadJob::erase(const JobRequest& request, PortErrorPolicy policy) {
     const MethodRow* row = findMethod(request.method);
     const bool epcs = row != nullptr && row->rom == RomFamily::Epcs;
     log_.writeLog(std::string(epcs ? "Erase EPCS FLASH ROM. [" : "Erase SPI FLASH ROM. [") +
@@ -212,7 +194,7 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
         return reportMissingEngine(log_, request.vendorText, request.methodText);
     }
 
-    if (!openPort(request.portName)) {
+    if (!openPort(request.portName())) {
         log_.writeLog(kComPortError, true);
         if (policy == PortErrorPolicy::EndRun) {
             return JobResult::with(JobResult::Outcome::PortError, kPortErrorResult,
@@ -220,8 +202,7 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
         }
     }
 
-    CommandExecute runner(&port_, std::string(), row->erase, request.mode, request.romType, &log_,
-                          stop_);
+    CommandExecute runner(&port_, request, *row, &log_, stop_);
     const auto started = std::chrono::steady_clock::now();
     JobResult result = runner.run();
     result.seconds = secondsSince(started);
@@ -230,7 +211,8 @@ JobResult DownloadJob::erase(const EraseRequest& request, PortErrorPolicy policy
     return result;
 }
 
-JobResult DownloadJob::detectChain(const std::string& portName, std::vector<std::string>* table) {
+JobResult DownloadJob::detectChain(const JobRequest& request, std::vector<std::string>* table) {
+    const std::string& portName = request.portName();
     log_.writeLog("Detect JTAG chain. [" + portName + "]", true);
     startJob();
     if (!openPort(portName)) {

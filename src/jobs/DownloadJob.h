@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/JobRequest.h"
 #include "jobs/JobResult.h"
 #include "jobs/MethodTable.h"
 #include "log/LogSink.h"
@@ -12,33 +13,6 @@
 #include "writers/FileChecks.h"
 
 namespace fennick {
-
-// What a download needs, as the window's DOWNLOAD button or the command line fills it.
-struct DownloadRequest {
-    std::string portName;    // the port to open ("/dev/ttyACM0", "ttyACM0", "SIM", ...)
-    std::string vendorText;  // vendor page title, "XILINX"
-    std::string methodText;  // method page title, "SPI Direct"
-    MethodId method = MethodId::Xsvf;
-    std::string fileName;
-    int mode = 0;     // XSVF download mode, or the command letter of the bulk protocol
-    int romType = 0;  // ROM type of the SPI / EPCS methods
-};
-
-// What an erase needs; the method's erase-only job runs.
-struct EraseRequest {
-    std::string portName;
-    std::string vendorText;
-    std::string methodText;
-    MethodId method = MethodId::SpiFlash;
-    int mode = 0;
-    int romType = 0;
-};
-
-// A request for the method of `row`, with its page titles, as the command line makes it.
-DownloadRequest requestForMethod(const MethodRow& row, const std::string& portName,
-                                 const std::string& fileName, int mode, int romType);
-// The erase of the method, port and options a download request names.
-EraseRequest eraseRequestOf(const DownloadRequest& download);
 
 // What to do when the port does not open: carry on (the engine then meets the closed
 // port and reports it in its own words), or end the run there. Both front ends end it: a
@@ -62,13 +36,13 @@ filecheck::FileAccess checkProgrammingFileAccess(const std::string& name, LogSin
 std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::string& fileName,
                                                LogSink& log, const StopFlag* stop);
 
-// The worker's download and erase sequences, shared by the window's worker and the
-// command-line front end so the two cannot drift apart. One object per front end; it
-// borrows the front end's port and log sink. download() and erase() run on the calling
-// thread (the worker); requestStop() may be called from any thread.
+// The download, erase and detection sequences of one adapter, shared by the window's
+// worker and the command-line front end (through JobRunner) so the two cannot drift apart.
+// It borrows the front end's port, log sink and stop flag. The jobs run on the calling
+// thread (the worker).
 //
 // download():
-//   "Start download. [vendor:method]" (log); stop flag cleared; file check lines (info);
+//   "Start download. [vendor:method]" (log); file check lines (info);
 //   missing file: "File not found:<name>", "ERROR:-1" (log), end;
 //   port open; on failure the reason ("Port [name]: no such device") when the port gives
 //   one, then "Com-port error. Please select correct communication port.";
@@ -80,36 +54,38 @@ std::optional<JobResult> refuseProgrammingFile(const MethodRow& row, const std::
 // erase():
 //   "Erase SPI FLASH ROM. [vendor:method]" or "Erase EPCS FLASH ROM. [vendor:method]" (log),
 //   port open (same error line and policy), the method's erase-only job, port closed.
+// Each job runs on the request's first port.
 class DownloadJob {
   public:
-    // `stop` is the front end's stop flag for the jobs of this object (a signal handler
-    // may set it); the front end then owns clearing it. Without one the object keeps its
-    // own, cleared at the start of each job and set by requestStop().
-    DownloadJob(SerialPort& port, LogSink& log, StopFlag* stop = nullptr);
+    // `stop` is the job's stop flag, owned and cleared by whoever runs the job (JobRunner);
+    // null: the jobs cannot be stopped.
+    DownloadJob(SerialPort& port, LogSink& log, const StopFlag* stop = nullptr);
     DownloadJob(const DownloadJob&) = delete;
     DownloadJob& operator=(const DownloadJob&) = delete;
 
-    JobResult download(const DownloadRequest& request,
+    // The request's job by its kind (download, erase or detection; an info request runs
+    // nothing here).
+    JobResult run(const JobRequest& request, PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
+
+    JobResult download(const JobRequest& request,
                        PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
     // download() without the file check, for a caller that has checked the file once
     // for several jobs (a gang of adapters) and written its lines itself.
-    JobResult downloadCheckedFile(const DownloadRequest& request,
+    JobResult downloadCheckedFile(const JobRequest& request,
                                   PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
-    JobResult erase(const EraseRequest& request,
+    JobResult erase(const JobRequest& request,
                     PortErrorPolicy policy = PortErrorPolicy::ContinueJob);
-    // Detects the JTAG chain behind the adapter on `portName`:
-    //   "Detect JTAG chain. [port]" (log); stop flag cleared; port open (a port that does
+    // Detects the JTAG chain behind the adapter on the request's port:
+    //   "Detect JTAG chain. [port]" (log); port open (a port that does
     //   not open ends the run with the port's reason and the port error line, whatever the
     //   policy: there is nothing to detect on a closed port); the information box
     //   emptied; the detection; the table (see jtag::chainTable), line by line to the
     //   information box, or (the box left alone) into `table` when
     //   it is given (a gang shows every adapter's table as one block); port closed.
     // The verdict is the caller's (detectionVerdict).
-    JobResult detectChain(const std::string& portName, std::vector<std::string>* table = nullptr);
+    JobResult detectChain(const JobRequest& request, std::vector<std::string>* table = nullptr);
 
-    // Asks the running job to stop; the engine sees it at its next poll.
-    void requestStop() { stop_->store(1); }
-    // True when a stop was requested during the last download or erase.
+    // True when the job's stop flag is set.
     bool stopRequested() const { return fennick::stopRequested(stop_); }
 
     // The result given for a file that is missing and for a port that did not open.
@@ -121,7 +97,7 @@ class DownloadJob {
     static constexpr int kStoppedBeforeSendingResult = -1002;
 
   private:
-    JobResult download(const DownloadRequest& request, PortErrorPolicy policy, bool checkFile);
+    JobResult download(const JobRequest& request, PortErrorPolicy policy, bool checkFile);
     bool openPort(const std::string& portName);
     void closePort();
     void startJob();
@@ -130,9 +106,7 @@ class DownloadJob {
 
     SerialPort& port_;
     LogSink& log_;
-    StopFlag ownStop_{0};
-    StopFlag* stop_;
-    bool ownsStop_;
+    const StopFlag* stop_;
 };
 
 }  // namespace fennick

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "jobs/ChainDetection.h"
+#include "jobs/CommandExecute.h"
 #include "platform/AdapterPort.h"
 
 namespace fennick {
@@ -85,10 +86,30 @@ bool GangReport::anyStopped() const {
     });
 }
 
-GangJob::GangJob(std::vector<std::string> ports, LogSink& shared, StopFlag& stop)
+GangJob::GangJob(std::vector<std::string> ports, LogSink& shared, const StopFlag& stop)
     : ports_(std::move(ports)), shared_(shared), stop_(stop) {}
 
-GangReport GangJob::download(const DownloadRequest& request, PortErrorPolicy policy) {
+GangReport GangJob::run(const JobRequest& request, PortErrorPolicy policy) {
+    switch (request.kind) {
+        case JobKind::Erase:
+            return erase(request, policy);
+        case JobKind::Detect:
+            return detectChains();
+        case JobKind::Download:
+            return download(request, policy);
+        case JobKind::Info:
+            break;
+    }
+    // A look at a file needs no adapter: nothing runs on any of them.
+    return runOnEveryPort(
+        [](DownloadJob&, std::size_t) {
+            return JobResult::with(JobResult::Outcome::Failed, CommandExecute::kNoEngine,
+                                   "no adapter job");
+        },
+        [&](const JobResult& result) { return verdictOf(request.method, result); });
+}
+
+GangReport GangJob::download(const JobRequest& request, PortErrorPolicy policy) {
     shared_.writeLog("Start download. [" + request.vendorText + ":" + request.methodText + "] on " +
                          std::to_string(ports_.size()) + " adapters",
                      true);
@@ -112,19 +133,15 @@ GangReport GangJob::download(const DownloadRequest& request, PortErrorPolicy pol
     }
     return runOnEveryPort(
         [&](DownloadJob& job, std::size_t index) {
-            DownloadRequest own = request;
-            own.portName = ports_[index];
-            return job.downloadCheckedFile(own, policy);
+            return job.downloadCheckedFile(request.onPort(ports_[index]), policy);
         },
         [&](const JobResult& result) { return verdictOf(request.method, result); });
 }
 
-GangReport GangJob::erase(const EraseRequest& request, PortErrorPolicy policy) {
+GangReport GangJob::erase(const JobRequest& request, PortErrorPolicy policy) {
     return runOnEveryPort(
         [&](DownloadJob& job, std::size_t index) {
-            EraseRequest own = request;
-            own.portName = ports_[index];
-            return job.erase(own, policy);
+            return job.erase(request.onPort(ports_[index]), policy);
         },
         [&](const JobResult& result) { return verdictOf(request.method, result, true); });
 }
@@ -134,7 +151,7 @@ GangReport GangJob::detectChains() {
     std::vector<std::vector<std::string>> tables(ports_.size());
     GangReport report = runOnEveryPort(
         [&](DownloadJob& job, std::size_t index) {
-            return job.detectChain(ports_[index], &tables[index]);
+            return job.detectChain(detectRequest({ports_[index]}), &tables[index]);
         },
         detectionVerdict);
     for (std::size_t i = 0; i < ports_.size(); ++i) {

@@ -74,13 +74,14 @@ struct GangReport {
 // port gets a thread, a port object, a prefixed log sink and a DownloadJob of its own and
 // runs the same download (or erase). The adapters share only the stop flag and the
 // read-only request, so one that fails, vanishes or hangs to the end of its bounded waits
-// neither stops nor slows the others. stop() (or the shared flag) stops them all.
+// neither stops nor slows the others. The shared flag stops them all.
 //
 // `shared` receives the lines of every adapter from several threads at once: it must be
 // safe for that (ConsoleSink and the window's LogManager are).
 class GangJob {
   public:
-    GangJob(std::vector<std::string> ports, LogSink& shared, StopFlag& stop);
+    // `stop` is the job's stop flag (its runner's): set, it stops every adapter.
+    GangJob(std::vector<std::string> ports, LogSink& shared, const StopFlag& stop);
     GangJob(const GangJob&) = delete;
     GangJob& operator=(const GangJob&) = delete;
 
@@ -93,11 +94,14 @@ class GangJob {
         finished_ = std::move(observer);
     }
 
-    // The request's port name is ignored: every port of the gang is used. The file is
+    // The request's job by its kind (download, erase or detection) on every port.
+    GangReport run(const JobRequest& request, PortErrorPolicy policy = PortErrorPolicy::EndRun);
+
+    // The request's ports are not used: every port of the gang is. The file is
     // checked once (refuseProgrammingFile) before any port is opened.
-    GangReport download(const DownloadRequest& request,
+    GangReport download(const JobRequest& request,
                         PortErrorPolicy policy = PortErrorPolicy::EndRun);
-    GangReport erase(const EraseRequest& request, PortErrorPolicy policy = PortErrorPolicy::EndRun);
+    GangReport erase(const JobRequest& request, PortErrorPolicy policy = PortErrorPolicy::EndRun);
     // Detects the JTAG chain behind every adapter at once (DownloadJob::detectChain). The
     // tables are written when every adapter has ended, one block per adapter in the order
     // of the ports, each line led by its port's name, so no two tables mix; an adapter
@@ -105,7 +109,6 @@ class GangJob {
     // detectionVerdict's.
     GangReport detectChains();
 
-    void requestStop() { stop_.store(1); }
     // The dead-adapter limit of every adapter's port (SerialPort::setDeadAdapterLimitMs).
     void setDeadAdapterLimitMs(long long milliseconds) { deadAdapterLimitMs_ = milliseconds; }
 
@@ -118,7 +121,7 @@ class GangJob {
 
     std::vector<std::string> ports_;
     LogSink& shared_;
-    StopFlag& stop_;
+    const StopFlag& stop_;
     PortLogSink::ProgressObserver progress_;
     std::function<void(std::size_t, const GangPortResult&)> finished_;
     long long deadAdapterLimitMs_ = SerialPort::kDefaultDeadAdapterLimitMs;

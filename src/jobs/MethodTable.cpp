@@ -159,7 +159,7 @@ int defaultRomType(RomFamily family) {
 
 int jobModeValue(const MethodRow& row, int modePosition) {
     if (row.modes.empty()) {
-        return row.letter;
+        return 0;
     }
     if (modePosition < 0 || modePosition >= static_cast<int>(row.modes.size())) {
         modePosition = row.defaultMode;

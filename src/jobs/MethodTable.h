@@ -6,25 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "jobs/JobRequest.h"
 #include "jobs/JobResult.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
 
 namespace fennick {
-
-// The programming methods. The numbers are the method indexes of the window's pages and
-// the job codes of their downloads.
-enum class MethodId : int {
-    Xsvf = 0,
-    SpiFlash = 1,
-    SlaveSerial = 2,
-    JtagConfiguration = 3,
-    Epcs = 4,
-    PassiveSerial = 5,
-    Vme = 6,
-    Svf = 7,
-};
 
 // Which ROM table a method chooses from (see link/RomTypes.h).
 enum class RomFamily { None, SpiFlash, Epcs };
@@ -36,12 +24,12 @@ struct MethodMode {
     int value;            // the job's mode argument
 };
 
-// What an engine is handed for one job. The port and the log sink are borrowed.
+// What an engine is handed for one job: the request as the front end made it, the
+// method's protocol letter, and the borrowed port, log sink and stop flag.
 struct EngineCall {
     SerialPort* port = nullptr;
-    std::string fileName;
-    int mode = 0;
-    int romType = 0;
+    JobRequest request;
+    int letter = 0;  // the adapter protocol's command letter of the method (its row's)
     LogSink* log = nullptr;
     const StopFlag* stop = nullptr;
 };
@@ -111,7 +99,7 @@ struct MethodRow {
     const char* fileFilter = "";  // the file dialog's filter list, used as written
 
     RomFamily rom = RomFamily::None;
-    std::vector<MethodMode> modes{};  // empty: the job's mode is `letter`
+    std::vector<MethodMode> modes{};  // empty: the method has one way of running (mode 0)
     int defaultMode = 0;              // index into modes
     int letter = 0;                   // the adapter protocol's command letter, 0 for none
 
@@ -184,9 +172,8 @@ std::vector<int> romChoices(RomFamily family);
 // The ROM type selected when nothing else is chosen.
 int defaultRomType(RomFamily family);
 
-// The job's mode argument for the chosen mode position (methods with modes) or the
-// command letter; and its ROM type for the chosen position in its ROM choice list (0 for
-// methods without a ROM).
+// The job's mode for the chosen mode position (0 for methods without modes); and its ROM type for
+// the chosen position in its ROM choice list (0 for methods without a ROM).
 int jobModeValue(const MethodRow& row, int modePosition);
 int jobRomType(const MethodRow& row, int romPosition);
 

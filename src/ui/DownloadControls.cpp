@@ -61,20 +61,15 @@ void DownloadControls::onDownload(wxCommandEvent&) {
         return;
     }
     const FennickDialog::Controls& c = dialog_.controls();
-    const JobValues values = currentJobValues(method);
-    WorkerRequest request;
-    request.portName = fromWx(c.openPortName->GetValue());
-    request.vendorText = fromWx(dialog_.vendorTitle());
-    request.methodText = fromWx(dialog_.methodTitle());
-    request.method = row->id;
-    request.argument = fromWx(c.methods[static_cast<std::size_t>(method)].fileName->GetValue());
-    request.mode = values.mode;
-    request.romType = values.romType;
-    request.gangPorts = gangPortsOrNone();
-    if (refusedForLackOfPort(request.gangPorts)) {
+    const std::vector<std::string> gangPorts = gangPortsOrNone();
+    if (refusedForLackOfPort(gangPorts)) {
         return;
     }
-    dialog_.startWorkerJob(MyThread::kDownload, request);
+    const JobValues values = currentJobValues(method);
+    dialog_.startWorkerJob(worker::RunJob{
+        makeJobRequest(JobKind::Download, *row, jobPorts(gangPorts),
+                       fromWx(c.methods[static_cast<std::size_t>(method)].fileName->GetValue()),
+                       values.mode, values.romType)});
 }
 
 void DownloadControls::onErase(int method) {
@@ -84,27 +79,20 @@ void DownloadControls::onErase(int method) {
     }
     // The worker writes the erase line ("Erase SPI FLASH ROM. [XILINX:SPI Direct]") and
     // runs the erase-only job of the page's ROM.
-    const JobValues values = currentJobValues(method);
-    WorkerRequest request;
-    request.portName = fromWx(dialog_.controls().openPortName->GetValue());
-    request.vendorText = fromWx(dialog_.vendorTitle());
-    request.methodText = fromWx(dialog_.methodTitle());
-    request.method = row->id;
-    request.mode = values.mode;
-    request.romType = values.romType;
-    request.gangPorts = gangPortsOrNone();
-    if (refusedForLackOfPort(request.gangPorts)) {
+    const std::vector<std::string> gangPorts = gangPortsOrNone();
+    if (refusedForLackOfPort(gangPorts)) {
         return;
     }
+    const JobValues values = currentJobValues(method);
     // An erase wipes the whole flash: the user confirms it, for the ROM it names.
     const wxString rom = toWx(romName(values.romType));
     const wxString question =
-        request.gangPorts.empty()
+        gangPorts.empty()
             ? wxString::Format(tr("Erase the whole %s flash? Everything on it is lost."), rom)
             : wxString::Format(
                   tr("Erase the whole %s flash on each of the %d ticked adapters? Everything on "
                      "them is lost."),
-                  rom, static_cast<int>(request.gangPorts.size()));
+                  rom, static_cast<int>(gangPorts.size()));
     const bool confirmed =
         dialog_.confirmErase
             ? dialog_.confirmErase(question)
@@ -113,7 +101,8 @@ void DownloadControls::onErase(int method) {
     if (!confirmed) {
         return;
     }
-    dialog_.startWorkerJob(MyThread::kErase, request);
+    dialog_.startWorkerJob(worker::RunJob{makeJobRequest(
+        JobKind::Erase, *row, jobPorts(gangPorts), std::string(), values.mode, values.romType)});
 }
 
 void DownloadControls::onDetectChain(wxCommandEvent&) {
@@ -121,16 +110,13 @@ void DownloadControls::onDetectChain(wxCommandEvent&) {
         return;
     }
     const FennickDialog::Controls& c = dialog_.controls();
-    WorkerRequest request;
-    request.portName = fromWx(c.openPortName->GetValue());
-    request.gangPorts = gangPortsOrNone();
     // The port page's table goes to its own box while the detection runs (the pages cannot
     // change meanwhile); the window puts the page's target back when it ends.
     wxTextCtrl* const before = dialog_.logManager().infoBox();
     if (dialog_.vendorPage() == FennickDialog::kVendorComPort) {
         dialog_.logManager().setInfoBox(c.portInfo);
     }
-    if (!dialog_.startWorkerJob(MyThread::kDetect, request)) {
+    if (!dialog_.startWorkerJob(worker::RunJob{detectRequest(jobPorts(gangPortsOrNone()))})) {
         dialog_.logManager().setInfoBox(before);
     }
 }
@@ -142,6 +128,14 @@ std::vector<std::string> DownloadControls::gangPortsOrNone() const {
         ports.clear();
     }
     return ports;
+}
+
+std::vector<std::string> DownloadControls::jobPorts(
+    const std::vector<std::string>& gangPorts) const {
+    if (!gangPorts.empty()) {
+        return gangPorts;
+    }
+    return {fromWx(dialog_.controls().openPortName->GetValue())};
 }
 
 void DownloadControls::onRomTypeChosen(int method) {

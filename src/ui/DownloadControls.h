@@ -13,8 +13,8 @@ namespace fennick {
 
 class FennickDialog;
 
-// The job arguments a page's settings give (mode: XSVF download mode or the command
-// letter of the bulk protocol; romType: the ROM table index).
+// The job arguments a page's settings give (mode: the download mode of a method that has
+// several, else 0; romType: the ROM type).
 struct JobValues {
     int mode = 0;
     int romType = 0;
@@ -51,6 +51,8 @@ class DownloadControls {
     JobValues currentJobValues(int method) const;
     // The ports of a gang job (two or more), or none for the one checked port.
     std::vector<std::string> gangPortsOrNone() const;
+    // The ports a job runs on: the gang's, or the one checked port.
+    std::vector<std::string> jobPorts(const std::vector<std::string>& gangPorts) const;
     // No port has passed a check (and no gang is ticked): the press is refused at once, with
     // the reason in the status line; no job runs.
     bool refusedForLackOfPort(const std::vector<std::string>& gangPorts);

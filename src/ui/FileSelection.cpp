@@ -73,15 +73,13 @@ void FileSelection::showFileInfo(int method) {
     if (row->rom != RomFamily::None && page.option != nullptr) {
         romType = jobRomType(*row, page.option->GetSelection());
     }
-    WorkerRequest request;
-    request.argument = fromWx(page.fileName->GetValue());
-    request.method = row->id;
-    request.romType = romType;
+    const JobRequest request =
+        makeJobRequest(JobKind::Info, *row, {}, fromWx(page.fileName->GetValue()), 0, romType);
     // The box shows this file's description alone; the worker writes it there (the page
     // cannot change while it reads).
     page.info->Clear();
     dialog_.logManager().setInfoBox(page.info);
-    dialog_.startWorkerJob(MyThread::kFileInfo, request);
+    dialog_.startWorkerJob(worker::RunJob{request});
 }
 
 }  // namespace fennick

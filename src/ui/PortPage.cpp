@@ -59,7 +59,7 @@ void PortPage::onRefresh(wxCommandEvent&) {
     }
     // Written before the post so it stands above the worker's first line.
     dialog_.logManager().writeLog("PortList", true);
-    dialog_.worker().post(MyThread::kListPorts);
+    dialog_.worker().post(worker::ListPorts{});
 }
 
 void PortPage::onPortSelected(wxCommandEvent&) {
@@ -87,9 +87,7 @@ void PortPage::onCheck(wxCommandEvent&) {
     if (dialog_.worker().isBusy()) {
         return;
     }
-    WorkerRequest request;
-    request.argument = fromWx(dialog_.controls().portName->GetValue());
-    dialog_.worker().post(MyThread::kCheckPort, request);
+    dialog_.worker().post(worker::CheckPort{fromWx(dialog_.controls().portName->GetValue())});
 }
 
 void PortPage::clearList() {

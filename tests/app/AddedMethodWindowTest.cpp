@@ -66,8 +66,8 @@ TEST_F(AddedMethodWindowTest, PagesFileInfoDownloadAndVerdictComeFromTheRow) {
     click(c().download);
     waitIdle();
     ASSERT_EQ(seen_.calls, 1);
-    EXPECT_EQ(seen_.call.fileName, file.path());
-    EXPECT_EQ(seen_.call.mode, kSlowMode);
+    EXPECT_EQ(seen_.call.request.fileName, file.path());
+    EXPECT_EQ(seen_.call.request.mode, kSlowMode);
     EXPECT_TRUE(seen_.portOpen);
     EXPECT_NE(logText().Find(" Start download. [ACME:Fuse Blower]\n"), wxNOT_FOUND) << logText();
     EXPECT_EQ(c().verdict->GetLabel(), "FAILED: a fuse did not blow");

@@ -37,14 +37,15 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
     const Case cases[] = {
         {1, 0, 0, 4, 1, 0, 0, 0, "XILINX", "XSVF Player"},
         {1, 0, 1, 4, 1, 0, 1, 0, "XILINX", "XSVF Player"},
-        // The XSVF mode of another page does not leak into SPI's values.
-        {1, 1, 1, 4, 1, 1, 'I', 4, "XILINX", "SPI Direct"},
-        {1, 1, 0, 6, 1, 1, 'I', 6, "XILINX", "SPI Direct"},
-        {1, 2, 0, 4, 1, 2, 'H', 0, "XILINX", "Slave Serial"},
+        // The XSVF mode of another page does not leak into SPI's values; the methods with one
+        // way of running have mode 0 (their protocol letter is their row's).
+        {1, 1, 1, 4, 1, 1, 0, 4, "XILINX", "SPI Direct"},
+        {1, 1, 0, 6, 1, 1, 0, 6, "XILINX", "SPI Direct"},
+        {1, 2, 0, 4, 1, 2, 0, 0, "XILINX", "Slave Serial"},
         {2, 0, 0, 4, 1, 3, 0, 0, "ALTERA", "JRunner"},
-        {2, 1, 0, 4, 2, 4, 'L', 102, "ALTERA", "SRunner"},
-        {2, 1, 0, 4, 0, 4, 'L', 100, "ALTERA", "SRunner"},
-        {2, 2, 0, 4, 1, 5, 'M', 0, "ALTERA", "MicroBlaster"},
+        {2, 1, 0, 4, 2, 4, 0, 102, "ALTERA", "SRunner"},
+        {2, 1, 0, 4, 0, 4, 0, 100, "ALTERA", "SRunner"},
+        {2, 2, 0, 4, 1, 5, 0, 0, "ALTERA", "MicroBlaster"},
         {3, 0, 0, 4, 1, 6, 0, 0, "LATTICE", "ispVME ( JTAG / ISC 1532 )"},
     };
     c().openPortName->SetValue("/dev/ttyACM9");
@@ -59,15 +60,16 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
         c().logWindow->Clear();
 
         click(c().download);
-        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kDownload);
-        const WorkerRequest& posted = dialog_->worker().lastRequest();
+        ASSERT_NE(dialog_->worker().lastJob(), nullptr);
+        EXPECT_EQ(dialog_->worker().lastJob()->kind, JobKind::Download);
+        const JobRequest& posted = *dialog_->worker().lastJob();
         EXPECT_EQ(static_cast<int>(posted.method), k.method);
         EXPECT_EQ(posted.mode, k.mode);
         EXPECT_EQ(posted.romType, k.romType);
         EXPECT_EQ(posted.vendorText, k.vendorText);
         EXPECT_EQ(posted.methodText, k.methodText);
-        EXPECT_EQ(posted.argument, file);
-        EXPECT_EQ(posted.portName, "/dev/ttyACM9");
+        EXPECT_EQ(posted.fileName, file);
+        EXPECT_EQ(posted.portName(), "/dev/ttyACM9");
         waitIdle();
         EXPECT_NE(logText().Find(wxString::FromUTF8(std::string(" Start download. [") +
                                                     k.vendorText + ":" + k.methodText + "]\n")),
@@ -83,7 +85,7 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
 TEST_F(DownloadControlsTest, DownloadOnThePortPageDoesNothing) {
     click(c().download);
     waitIdle();
-    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kNoCommand);
+    EXPECT_EQ(dialog_->worker().lastPosted(), nullptr);
     EXPECT_TRUE(logText().IsEmpty());
 }
 
@@ -122,7 +124,8 @@ TEST_F(DownloadControlsTest, BusyWorkerRefusesPagesAndCommands) {
     click(c().xspiErase);
     click(c().refreshPortList);
     EXPECT_FALSE(dialogShown);
-    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kCheckPort);
+    ASSERT_NE(dialog_->worker().lastPosted(), nullptr);
+    EXPECT_TRUE(std::holds_alternative<worker::CheckPort>(*dialog_->worker().lastPosted()));
     EXPECT_FALSE(c().stop->IsShown());
 
     portGate().release();
@@ -174,10 +177,9 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
     };
     const char* const portError = " Com-port error. Please select correct communication port.\n";
     const Case cases[] = {
-        {1, 1, MethodId::SpiFlash, 'I', 4, " Erase SPI FLASH ROM. [XILINX:SPI Direct]\n", "SIM",
+        {1, 1, MethodId::SpiFlash, 0, 4, " Erase SPI FLASH ROM. [XILINX:SPI Direct]\n", "SIM",
          nullptr},
-        {2, 1, MethodId::Epcs, 'L', 100, " Erase EPCS FLASH ROM. [ALTERA:SRunner]\n", "SIM",
-         nullptr},
+        {2, 1, MethodId::Epcs, 0, 100, " Erase EPCS FLASH ROM. [ALTERA:SRunner]\n", "SIM", nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);
@@ -192,10 +194,11 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         ASSERT_EQ(eraseQuestions_.size(), 1u);
         EXPECT_NE(eraseQuestions_[0].Find(toWx(romName(k.romType))), wxNOT_FOUND)
             << eraseQuestions_[0];
-        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kErase);
-        EXPECT_EQ(dialog_->worker().lastRequest().method, k.method);
-        EXPECT_EQ(dialog_->worker().lastRequest().mode, k.mode);
-        EXPECT_EQ(dialog_->worker().lastRequest().romType, k.romType);
+        ASSERT_NE(dialog_->worker().lastJob(), nullptr);
+        EXPECT_EQ(dialog_->worker().lastJob()->kind, JobKind::Erase);
+        EXPECT_EQ(dialog_->worker().lastJob()->method, k.method);
+        EXPECT_EQ(dialog_->worker().lastJob()->mode, k.mode);
+        EXPECT_EQ(dialog_->worker().lastJob()->romType, k.romType);
         waitIdle();
         EXPECT_NE(logText().Find(k.line), wxNOT_FOUND) << logText();
         EXPECT_EQ(logText().Find(portError) != wxNOT_FOUND, k.portLine != nullptr) << logText();
@@ -215,7 +218,7 @@ TEST_F(DownloadControlsTest, EraseAnsweredNoSendsNothing) {
         eraseQuestions_.clear();
         click(erase);
         EXPECT_EQ(eraseQuestions_.size(), 1u);
-        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kNoCommand);
+        EXPECT_EQ(dialog_->worker().lastPosted(), nullptr);
         EXPECT_FALSE(dialog_->worker().isBusy());
         EXPECT_FALSE(c().stop->IsShown());
         waitIdle();
@@ -426,7 +429,7 @@ TEST_F(DownloadControlsTest, DownloadAndEraseWithoutAPortAreRefusedAtOnce) {
         c().verdict->SetLabelText("OK: the last job");
         click(k.button);
         // Refused on the spot: nothing posted, the worker idle, the reason shown in red.
-        EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kNoCommand);
+        EXPECT_EQ(dialog_->worker().lastPosted(), nullptr);
         EXPECT_FALSE(dialog_->worker().isBusy());
         EXPECT_FALSE(c().stop->IsShown());
         EXPECT_EQ(c().verdict->GetLabelText(), DownloadControls::kNoPortVerdict);
@@ -448,7 +451,8 @@ TEST_F(DownloadControlsTest, APortThatDoesNotOpenEndsTheJobBeforeTheEngine) {
     showPage(2, 2);
     c().openPortName->SetValue("/nonexistent/ttyACM42");
     click(c().download);
-    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kDownload);
+    ASSERT_NE(dialog_->worker().lastJob(), nullptr);
+    EXPECT_EQ(dialog_->worker().lastJob()->kind, JobKind::Download);
     waitIdle(60000);
     const wxString log = logText();
     EXPECT_NE(log.Find(" Com-port error. Please select correct communication port.\n"), wxNOT_FOUND)
@@ -495,7 +499,8 @@ TEST_F(DownloadControlsTest, FileInfoDescribesThePageFileWithThePageRom) {
     spi.info->SetValue("the output of an earlier job\n");
     click(spi.fileInfo);
     // The worker reads the file; STOP is there meanwhile, and the box starts empty.
-    EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kFileInfo);
+    ASSERT_NE(dialog_->worker().lastJob(), nullptr);
+    EXPECT_EQ(dialog_->worker().lastJob()->kind, JobKind::Info);
     EXPECT_TRUE(c().stop->IsShown());
     waitIdle();
     EXPECT_FALSE(c().stop->IsShown());

@@ -12,6 +12,7 @@
 #include "cli/CommandLine.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/FileInfo.h"
+#include "jobs/JobRunner.h"
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
 #include "link/RomTypes.h"
@@ -72,21 +73,22 @@ TEST_F(AddedMethod, ShowsInHelpIsTakenByMethodAndRunsThroughTheDownload) {
     test::TestPort port;
     port.close();
     RecordingSink sink;
-    DownloadJob job(port, sink);
-    DownloadRequest request;
-    request.portName = "ttyACM3";
-    request.vendorText = "ACME";
-    request.methodText = "Fuse Blower";
-    request.method = parsed.request.method;
-    request.fileName = file.path();
-    request.mode = parsed.request.mode;
-    request.romType = parsed.request.romType;
-    const JobResult result = job.download(request);
+    // The front end's request goes through the runner to the engine as it was built.
+    cli::CliRequest asked = parsed.request;
+    asked.file = file.path();
+    const JobRequest request = cli::jobRequestOf(asked, {"ttyACM3"});
+    EXPECT_EQ(request.vendorText, "ACME");
+    EXPECT_EQ(request.methodText, "Fuse Blower");
+    JobRunner runner(port);
+    const JobResult result = runner.run(request, sink).result;
 
     EXPECT_TRUE(result.succeeded());
     ASSERT_EQ(seen.calls, 1);
-    EXPECT_EQ(seen.call.fileName, file.path());
-    EXPECT_EQ(seen.call.mode, kSlowMode);
+    EXPECT_EQ(seen.call.request.kind, JobKind::Download);
+    EXPECT_EQ(seen.call.request.method, kFuseMethod);
+    EXPECT_EQ(seen.call.request.ports, std::vector<std::string>{"ttyACM3"});
+    EXPECT_EQ(seen.call.request.fileName, file.path());
+    EXPECT_EQ(seen.call.request.mode, kSlowMode);
     EXPECT_EQ(seen.call.port, &port);
     EXPECT_TRUE(seen.portOpen);
     EXPECT_NE(seen.call.stop, nullptr);
@@ -104,8 +106,8 @@ TEST_F(AddedMethod, ItsEnginesResultIsTheJobsResult) {
     test::TestPort port;
     RecordingSink sink;
     DownloadJob job(port, sink);
-    DownloadRequest request;
-    request.portName = "ttyACM0";
+    JobRequest request;
+    request.ports = {"ttyACM0"};
     request.method = kFuseMethod;
     request.fileName = file.path();
     const JobResult result = job.download(request);

@@ -179,7 +179,7 @@ TEST(ChainDetection, TheJobOpensThePortShowsTheTableAndClosesThePort) {
     Board board("EP4CE22F17,XC2C64A");
     RecordingSink sink;
     DownloadJob job(board.port, sink);
-    const JobResult result = job.detectChain("ttyACM7");
+    const JobResult result = job.detectChain(detectRequest({"ttyACM7"}));
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(result.done, "2 devices found");
     EXPECT_EQ(board.port.openedNames(), std::vector<std::string>{"ttyACM7"});
@@ -192,7 +192,7 @@ TEST(ChainDetection, TheJobOpensThePortShowsTheTableAndClosesThePort) {
     // A gang takes the table for its own block instead.
     sink.reset();
     std::vector<std::string> table;
-    EXPECT_TRUE(job.detectChain("ttyACM7", &table).succeeded());
+    EXPECT_TRUE(job.detectChain(detectRequest({"ttyACM7"}), &table).succeeded());
     EXPECT_EQ(sink.allInfoText(), "");
     EXPECT_EQ(table.size(), 4U);
 
@@ -200,7 +200,7 @@ TEST(ChainDetection, TheJobOpensThePortShowsTheTableAndClosesThePort) {
     TestPort closed;
     closed.setOpenSucceeds(false);
     DownloadJob noPort(closed, sink);
-    const JobResult refused = noPort.detectChain("ttyACM9");
+    const JobResult refused = noPort.detectChain(detectRequest({"ttyACM9"}));
     EXPECT_EQ(refused.outcome, JobResult::Outcome::PortError);
     EXPECT_EQ(detectionVerdict(refused).text, "FAILED: the port did not open");
     EXPECT_TRUE(closed.writes().empty());

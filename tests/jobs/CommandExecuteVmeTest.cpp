@@ -30,7 +30,6 @@ TEST(CommandExecuteVme, TheVmeRowPlaysTheFileAndHandsBackTheResult) {
     const std::string good =
         writeVme("good.vme", {'_', '_', 'V', 'M', 'E', '3', '.', '0', 0xF2, 0x7F});
     CommandExecute job(&port, good, jobCode(MethodId::Vme), 0, -1, &sink);
-    job.requestStop();  // cleared when the job starts
     const JobResult played = job.run();
     EXPECT_EQ(played.code, 0);
     EXPECT_EQ(played.outcome, JobResult::Outcome::Succeeded);

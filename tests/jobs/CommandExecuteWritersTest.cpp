@@ -87,7 +87,6 @@ TEST_P(CommandExecuteJobs, RunsTheEngineOfTheCode) {
     RecordingSink sink;
     ScratchFile file(c.fileName, c.content);
     CommandExecute job(&port, file.path(), c.code, c.mode, c.romType, &sink);
-    job.requestStop();  // a request made before the job starts has no effect
     const JobResult result = job.run();
     EXPECT_EQ(result.code, c.result);
     EXPECT_EQ(result.succeeded(), c.result == 0);

@@ -50,14 +50,13 @@ class DownloadJobTest : public ::testing::Test {
         return path;
     }
 
-    DownloadRequest spiRequest(const std::string& file) {
-        DownloadRequest r;
-        r.portName = "ttyACM0";
+    JobRequest spiRequest(const std::string& file) {
+        JobRequest r;
+        r.ports = {"ttyACM0"};
         r.vendorText = "XILINX";
         r.methodText = "SPI Direct";
         r.method = MethodId::SpiFlash;
         r.fileName = file;
-        r.mode = 'I';
         r.romType = 0;  // M25P05
         return r;
     }
@@ -169,7 +168,7 @@ TEST_F(DownloadJobTest, CorruptFilesAreRefusedBeforeThePortOpens) {
     };
     for (const Case& c : cases) {
         sink_.reset();
-        DownloadRequest request = spiRequest(write(c.name, c.text));
+        JobRequest request = spiRequest(write(c.name, c.text));
         request.method = c.method;
         request.vendorText = c.vendor;
         request.methodText = c.page;
@@ -225,7 +224,7 @@ TEST_F(DownloadJobTest, ARefusedBitFileShowsThePositionAndKeyTheReaderFound) {
         "\x00\x01\x00"
         "B\x00\x00",
         12);
-    DownloadRequest request = spiRequest(write("design.bit", bit));
+    JobRequest request = spiRequest(write("design.bit", bit));
     request.method = MethodId::SlaveSerial;
     request.vendorText = "XILINX";
     request.methodText = "Slave Serial";
@@ -241,11 +240,10 @@ TEST_F(DownloadJobTest, ARefusedBitFileShowsThePositionAndKeyTheReaderFound) {
 TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
     // 3 MiB raw image for the EPCS writer: more than the 2 MiB image of an EPCS16 job.
     const std::string big = write("design.rpd", std::string(3 * 1024 * 1024, '\x5A'));
-    DownloadRequest request = spiRequest(big);
+    JobRequest request = spiRequest(big);
     request.method = MethodId::Epcs;
     request.vendorText = "ALTERA";
     request.methodText = "SRunner";
-    request.mode = 'L';
     request.romType = 102;  // EPCS16
     DownloadJob job(port_, sink_);
     EXPECT_FALSE(job.download(request).succeeded());
@@ -308,8 +306,8 @@ TEST_F(DownloadJobTest, PortErrorOfARealDeviceSaysWhyAboveTheComPortError) {
     const std::string file = write("design.mcs", test::countingHexFile(32));
     AdapterPort device;
     DownloadJob job(device, sink_);
-    DownloadRequest request = spiRequest(file);
-    request.portName = "/dev/fennick_absent/ttyACM0";
+    JobRequest request = spiRequest(file);
+    request.ports = {"/dev/fennick_absent/ttyACM0"};
     const JobResult ended = job.download(request, PortErrorPolicy::EndRun);
     EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:SPI Direct]\n" + S +
                                    "Port [/dev/fennick_absent/ttyACM0]: no such device\n" + S +
@@ -329,8 +327,8 @@ TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {
         adapter_ = ScriptedAdapter();
         adapter_.setFinalStatus(static_cast<std::uint8_t>(c.status));
         DownloadJob job(port_, sink_);
-        DownloadRequest request{"ttyACM0",         "XILINX", "XSVF Player", MethodId::Xsvf, file,
-                                job::kShortBuffer, 0};
+        const JobRequest request = makeJobRequest(JobKind::Download, *findMethod(MethodId::Xsvf),
+                                                  {"ttyACM0"}, file, job::kShortBuffer, 0);
         const JobResult outcome = job.download(request);
         EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:XSVF Player]\n" + S +
                                        file + "\n" + c.tail);
@@ -343,25 +341,20 @@ TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {
 TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
     struct Case {
         MethodId method;
-        int mode;
         int romType;
-        const char* vendor;
-        const char* page;
         const char* line;
         const char* info;
     };
     const Case cases[] = {
-        {MethodId::SpiFlash, 'I', 5, "XILINX", "SPI Direct",
-         "Erase SPI FLASH ROM. [XILINX:SPI Direct]", "Erase ROM:M25P16\n"},
-        {MethodId::Epcs, 'L', 102, "ALTERA", "SRunner", "Erase EPCS FLASH ROM. [ALTERA:SRunner]",
-         "Erase ROM:EPCS16\n"},
+        {MethodId::SpiFlash, 5, "Erase SPI FLASH ROM. [XILINX:SPI Direct]", "Erase ROM:M25P16\n"},
+        {MethodId::Epcs, 102, "Erase EPCS FLASH ROM. [ALTERA:SRunner]", "Erase ROM:EPCS16\n"},
     };
     for (const Case& c : cases) {
         sink_.reset();
         adapter_ = ScriptedAdapter();
         DownloadJob job(port_, sink_);
-        const JobResult outcome =
-            job.erase({"ttyACM0", c.vendor, c.page, c.method, c.mode, c.romType});
+        const JobResult outcome = job.erase(
+            makeJobRequest(JobKind::Erase, *findMethod(c.method), {"ttyACM0"}, "", 0, c.romType));
         EXPECT_EQ(sink_.logText(), std::string(S) + c.line + "\n");
         EXPECT_EQ(sink_.infoText(), c.info);
         EXPECT_TRUE(adapter_.sawEraseStart());
@@ -371,7 +364,7 @@ TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
 }
 
 TEST_F(DownloadJobTest, MethodWithoutEngineRunsNothing) {
-    DownloadRequest request = spiRequest(write("x.bin", "x"));
+    JobRequest request = spiRequest(write("x.bin", "x"));
     request.method = static_cast<MethodId>(9);
     request.vendorText = "NONE";
     request.methodText = "Nothing";
@@ -389,15 +382,16 @@ TEST_F(DownloadJobTest, MethodWithoutEngineRunsNothing) {
 
 TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
     const std::string file = write("design.mcs", test::countingHexFile(64));
-    DownloadJob job(port_, sink_);
+    StopFlag stop{0};
+    DownloadJob job(port_, sink_, &stop);
     int frames = 0;
     port_.setResponder([&](const TestPort::Bytes& written, TestPort& port) {
         port.queueReply(adapter_.feed(written));
         if (++frames == 10) {
-            job.requestStop();
+            stop.store(1);
         }
     });
-    DownloadRequest request = spiRequest(file);
+    JobRequest request = spiRequest(file);
     request.romType = 6;  // M25P32: 32,768 frames unless stopped
     const JobResult outcome = job.download(request);
     EXPECT_TRUE(job.stopRequested());
@@ -424,13 +418,12 @@ TEST_F(DownloadJobTest, AStopBeforeThePortOpensSendsNothingAndIsNoSuccessCode) {
 
 TEST_F(DownloadJobTest, SilentAdapterFailsTheJob) {
     adapter_.setSilent(true);
-    DownloadRequest request;
-    request.portName = "ttyACM0";
+    JobRequest request;
+    request.ports = {"ttyACM0"};
     request.vendorText = "ALTERA";
     request.methodText = "MicroBlaster";
     request.method = MethodId::PassiveSerial;
     request.fileName = write("design.rbf", std::string(200, 'x'));
-    request.mode = 'M';
     DownloadJob job(port_, sink_);
     const JobResult outcome = job.download(request);
     EXPECT_EQ(outcome.code, -5);

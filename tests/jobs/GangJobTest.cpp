@@ -129,13 +129,12 @@ class GangJobTest : public ::testing::Test {
         return path;
     }
 
-    static DownloadRequest spiRequest(const std::string& file) {
-        DownloadRequest request;
+    static JobRequest spiRequest(const std::string& file) {
+        JobRequest request;
         request.vendorText = "XILINX";
         request.methodText = "SPI Direct";
         request.method = MethodId::SpiFlash;
         request.fileName = file;
-        request.mode = 'I';
         request.romType = 0;  // M25P05
         return request;
     }
@@ -261,7 +260,7 @@ TEST_F(GangJobTest, AStopStopsEveryAdapterAndNoneIsReportedAsDone) {
     // The first adapter to make progress asks for the stop, as Ctrl-C would.
     gang.setProgressObserver([&](std::size_t, std::int32_t position) {
         if (position > 0) {
-            gang.requestStop();
+            stop.store(1);
         }
     });
     std::atomic<int> finished{0};

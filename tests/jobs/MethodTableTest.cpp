@@ -56,7 +56,7 @@ TEST(MethodTable, TheEightMethodsInPageOrder) {
 }
 
 // The job values a page's option choice gives: the XSVF mode is the choice's position,
-// the streaming methods send their command letter, the ROM choices map to the ROM table.
+// the methods with one way of running have mode 0, the ROM choices map to the ROM table.
 TEST(MethodTable, JobValuesFromThePagesChoices) {
     struct Case {
         MethodId id;
@@ -67,15 +67,15 @@ TEST(MethodTable, JobValuesFromThePagesChoices) {
     const Case cases[] = {
         {MethodId::Xsvf, 0, 0, 0},
         {MethodId::Xsvf, 1, 1, 0},
-        {MethodId::SpiFlash, 4, 'I', 4},
-        {MethodId::SpiFlash, 6, 'I', 6},
-        {MethodId::SpiFlash, 0, 'I', 0},
-        {MethodId::SlaveSerial, 0, 'H', 0},
+        {MethodId::SpiFlash, 4, 0, 4},
+        {MethodId::SpiFlash, 6, 0, 6},
+        {MethodId::SpiFlash, 0, 0, 0},
+        {MethodId::SlaveSerial, 0, 0, 0},
         {MethodId::JtagConfiguration, 0, 0, 0},
-        {MethodId::Epcs, 0, 'L', 100},
-        {MethodId::Epcs, 2, 'L', 102},
-        {MethodId::Epcs, 4, 'L', 104},
-        {MethodId::PassiveSerial, 0, 'M', 0},
+        {MethodId::Epcs, 0, 0, 100},
+        {MethodId::Epcs, 2, 0, 102},
+        {MethodId::Epcs, 4, 0, 104},
+        {MethodId::PassiveSerial, 0, 0, 0},
         {MethodId::Vme, 0, 0, 0},
         {MethodId::Svf, 0, 0, 0},
         {MethodId::Svf, 1, 1, 0},

@@ -85,13 +85,12 @@ class StoppedJob : public ::testing::Test {
     JobResult run(const Case& c, int stopAfterWrites, int* writes = nullptr) {
         AdapterPort adapter;
         RecordingSink sink;
-        DownloadJob* current = nullptr;
-        StoppingPort port(adapter, [&] { current->requestStop(); });
-        DownloadJob job(port, sink);
-        current = &job;
+        StopFlag stop{0};
+        StoppingPort port(adapter, [&] { stop.store(1); });
+        DownloadJob job(port, sink, &stop);
         port.stopAfterWrites(stopAfterWrites);
-        const DownloadRequest request =
-            requestForMethod(*findMethod(c.method), kSimulatedPortName, c.file, c.mode, c.romType);
+        const JobRequest request = makeJobRequest(JobKind::Download, *findMethod(c.method),
+                                                  {kSimulatedPortName}, c.file, c.mode, c.romType);
         const JobResult result = job.download(request, PortErrorPolicy::EndRun);
         if (writes != nullptr) {
             *writes = port.writes();
@@ -207,7 +206,8 @@ TEST(StopLatency, AStopEndsEveryLongWaitLongBeforeItsEnd) {
         }
         AdapterPort adapter;
         RecordingSink sink;
-        DownloadJob job(adapter, sink);
+        StopFlag stop{0};
+        DownloadJob job(adapter, sink, &stop);
         const MethodRow& row = *findMethod(c.method);
 
         using Clock = std::chrono::steady_clock;
@@ -218,12 +218,12 @@ TEST(StopLatency, AStopEndsEveryLongWaitLongBeforeItsEnd) {
             stoppedAtMs =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
                     .count();
-            job.requestStop();
+            stop.store(1);
         });
-        const DownloadRequest request =
-            requestForMethod(row, kSimulatedPortName, file ? file->path() : "", c.mode, c.romType);
-        const JobResult result = file ? job.download(request, PortErrorPolicy::EndRun)
-                                      : job.erase(eraseRequestOf(request), PortErrorPolicy::EndRun);
+        const JobRequest request =
+            makeJobRequest(file ? JobKind::Download : JobKind::Erase, row, {kSimulatedPortName},
+                           file ? file->path() : "", c.mode, c.romType);
+        const JobResult result = job.run(request, PortErrorPolicy::EndRun);
         const long long endedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
         stopper.join();
@@ -259,13 +259,13 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
     auto runJob = [&](int stopAfterWrites) {
         AdapterPort adapter;
         RecordingSink sink;
-        DownloadJob* current = nullptr;
-        StoppingPort port(adapter, [&] { current->requestStop(); });
-        DownloadJob job(port, sink);
-        current = &job;
+        StopFlag stop{0};
+        StoppingPort port(adapter, [&] { stop.store(1); });
+        DownloadJob job(port, sink, &stop);
         port.stopAfterWrites(stopAfterWrites);
-        return job.download(requestForMethod(row, server->slavePath(), spi.path(), 'I', 0),
-                            PortErrorPolicy::EndRun);
+        return job.download(
+            makeJobRequest(JobKind::Download, row, {server->slavePath()}, spi.path(), 0, 0),
+            PortErrorPolicy::EndRun);
     };
     // Stopped right after a data frame went out: its acknowledgement is never read.
     EXPECT_EQ(runJob(3).outcome, JobResult::Outcome::Stopped);
@@ -358,8 +358,8 @@ TEST(StoppedJobLeavesTheAdapterReady, EveryMethodStoppedAnywhereThenTheNextJobSu
             stop.store(0);
             port.arm(&stop, stopAfter, onTckHigh);
             sink.reset();
-            return job.download(requestForMethod(*findMethod(which.method), "SIM", which.file,
-                                                 which.mode, which.romType),
+            return job.download(makeJobRequest(JobKind::Download, *findMethod(which.method),
+                                               {"SIM"}, which.file, which.mode, which.romType),
                                 PortErrorPolicy::EndRun);
         };
         const JobResult whole = runJob(c, 0, false);
