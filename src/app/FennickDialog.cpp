@@ -452,7 +452,7 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
         } else {
             const std::vector<int> types = romChoices(row.rom);
             for (std::size_t i = 0; i < types.size(); ++i) {
-                items.push_back(romChoiceLabel(types[i]));
+                items.push_back(RomType::fromCode(types[i]).choiceLabel());
                 if (types[i] == defaultRomType(row.rom)) {
                     selected = static_cast<int>(i);
                 }

@@ -26,7 +26,7 @@ std::string romNames(RomFamily family) {
         if (!names.empty()) {
             names += '|';
         }
-        names += romName(type);
+        names += RomType::fromCode(type).name();
     }
     return names;
 }
@@ -401,7 +401,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         if (!hasRom(*row)) {
             return fail("--rom applies to --method " + methodsThat(hasRom) + " only");
         }
-        const int type = romTypeByName(upper(*rom), kNoRom);
+        const int type = RomType::byName(upper(*rom), RomType()).code();
         const std::vector<int> choices = romChoices(row->rom);
         if (type == kNoRom || std::find(choices.begin(), choices.end(), type) == choices.end()) {
             return fail("ROM '" + *rom + "' is not one of method " + row->cliName + ": " +
@@ -500,7 +500,7 @@ std::string helpText() {
         }
         text += std::string(firstRom ? "  -r, --rom NAME     " : "                     ") +
                 row.cliName + ": " + romNames(row.rom) + " (default " +
-                romName(defaultRomType(row.rom)) + ")\n";
+                RomType::fromCode(defaultRomType(row.rom)).name() + ")\n";
         firstRom = false;
     }
     text += "  -e, --erase        " + methodsThat(erases) +
@@ -542,7 +542,7 @@ std::string helpText() {
     for (const MethodRow& row : methodTable()) {
         if (row.erase) {
             text += "  fennick-cli --port ttyACM0 --method " + std::string(row.cliName) +
-                    " --rom " + romName(defaultRomType(row.rom)) + " --erase\n";
+                    " --rom " + RomType::fromCode(defaultRomType(row.rom)).name() + " --erase\n";
         }
     }
     text +=

@@ -152,10 +152,10 @@ JobResult writerResult(int code, const WriterBase& writer, const std::string& wh
     return result;
 }
 
-JobResult eraseResult(int code, int romType, const SerialPort* port) {
+JobResult eraseResult(int code, RomType rom, const SerialPort* port) {
     JobResult result = JobResult::fromCode(code);
     if (result.succeeded()) {
-        result.done = romName(romType) + " erased";
+        result.done = rom.name() + " erased";
     }
     failOnHangUp(result, port);
     return result;
@@ -193,15 +193,17 @@ JobResult runXsvf(const EngineCall& call) {
 }
 
 JobResult runSpiFlash(const EngineCall& call) {
+    const RomType rom = RomType::fromCode(call.romType);
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return writerResult(w.runJob(call.fileName, call.mode, call.romType, false, call.stop), w,
-                            "written to " + romName(call.romType));
+        return writerResult(w.runJob(call.fileName, call.mode, rom, false, call.stop), w,
+                            "written to " + rom.name());
     });
 }
 
 JobResult eraseSpiFlash(const EngineCall& call) {
+    const RomType rom = RomType::fromCode(call.romType);
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType, call.port);
+        return eraseResult(w.eraseRom(call.mode, rom, call.stop), rom, call.port);
     });
 }
 
@@ -257,15 +259,17 @@ JobResult runJtagConfiguration(const EngineCall& call) {
 }
 
 JobResult runEpcs(const EngineCall& call) {
+    const RomType rom = RomType::fromCode(call.romType);
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return writerResult(w.runJob(call.fileName, call.mode, call.romType, false, call.stop), w,
-                            "written to " + romName(call.romType));
+        return writerResult(w.runJob(call.fileName, call.mode, rom, false, call.stop), w,
+                            "written to " + rom.name());
     });
 }
 
 JobResult eraseEpcs(const EngineCall& call) {
+    const RomType rom = RomType::fromCode(call.romType);
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return eraseResult(w.eraseRom(call.mode, call.romType, call.stop), call.romType, call.port);
+        return eraseResult(w.eraseRom(call.mode, rom, call.stop), rom, call.port);
     });
 }
 

@@ -97,7 +97,7 @@ void DownloadControls::onErase(int method) {
         return;
     }
     // An erase wipes the whole flash: the user confirms it, for the ROM it names.
-    const wxString rom = toWx(romName(values.romType));
+    const wxString rom = toWx(RomType::fromCode(values.romType).name());
     const wxString question =
         request.gangPorts.empty()
             ? wxString::Format(tr("Erase the whole %s flash? Everything on it is lost."), rom)

@@ -190,7 +190,7 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         eraseQuestions_.clear();
         click(k.method == MethodId::SpiFlash ? c().xspiErase : c().epcsErase);
         ASSERT_EQ(eraseQuestions_.size(), 1u);
-        EXPECT_NE(eraseQuestions_[0].Find(toWx(romName(k.romType))), wxNOT_FOUND)
+        EXPECT_NE(eraseQuestions_[0].Find(toWx(RomType::fromCode(k.romType).name())), wxNOT_FOUND)
             << eraseQuestions_[0];
         EXPECT_EQ(dialog_->worker().lastPostedCommand(), MyThread::kErase);
         EXPECT_EQ(dialog_->worker().lastRequest().method, k.method);

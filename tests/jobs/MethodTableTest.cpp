@@ -89,20 +89,20 @@ TEST(MethodTable, JobValuesFromThePagesChoices) {
     // Defaults: SHORT BUFFER, M25P80, EPCS4.
     const MethodRow& xsvf = *findMethod(MethodId::Xsvf);
     EXPECT_STREQ(xsvf.modes[static_cast<std::size_t>(xsvf.defaultMode)].label, "SHORT BUFFER");
-    EXPECT_EQ(romName(defaultRomType(RomFamily::SpiFlash)), "M25P80");
-    EXPECT_EQ(romName(defaultRomType(RomFamily::Epcs)), "EPCS4");
+    EXPECT_EQ(RomType::fromCode(defaultRomType(RomFamily::SpiFlash)).name(), "M25P80");
+    EXPECT_EQ(RomType::fromCode(defaultRomType(RomFamily::Epcs)).name(), "EPCS4");
 }
 
 TEST(MethodTable, RomChoicesComeFromTheRomTable) {
     std::vector<std::string> spi;
     for (const int type : romChoices(RomFamily::SpiFlash)) {
-        spi.push_back(romChoiceLabel(type));
+        spi.push_back(RomType::fromCode(type).choiceLabel());
     }
     EXPECT_EQ(spi, (std::vector<std::string>{"M25P05", "M25P10", "M25P20", "M25P40", "M25P80",
                                              "M25P16", "M25P32"}));
     std::vector<std::string> epcs;
     for (const int type : romChoices(RomFamily::Epcs)) {
-        epcs.push_back(romChoiceLabel(type));
+        epcs.push_back(RomType::fromCode(type).choiceLabel());
     }
     // The window's first EPCS item has always carried two trailing spaces.
     EXPECT_EQ(epcs, (std::vector<std::string>{"EPCS1  ", "EPCS4", "EPCS16", "EPCS64", "EPCS128"}));
