@@ -450,9 +450,9 @@ wxPanel* FennickDialog::buildMethodPage(wxNotebook* book, int method) {
             }
             selected = row.defaultMode;
         } else {
-            const std::vector<int> types = romChoices(row.rom);
+            const std::vector<RomType> types = romChoices(row.rom);
             for (std::size_t i = 0; i < types.size(); ++i) {
-                items.push_back(romChoiceLabel(types[i]));
+                items.push_back(types[i].choiceLabel());
                 if (types[i] == defaultRomType(row.rom)) {
                     selected = static_cast<int>(i);
                 }

@@ -22,11 +22,11 @@ std::string upper(std::string text) {
 
 std::string romNames(RomFamily family) {
     std::string names;
-    for (const int type : romChoices(family)) {
+    for (const RomType type : romChoices(family)) {
         if (!names.empty()) {
             names += '|';
         }
-        names += romName(type);
+        names += type.name();
     }
     return names;
 }
@@ -396,18 +396,18 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         }
     }
 
-    request.romType = defaultRomType(row->rom);
+    request.rom = defaultRomType(row->rom);
     if (rom) {
         if (!hasRom(*row)) {
             return fail("--rom applies to --method " + methodsThat(hasRom) + " only");
         }
-        const int type = romTypeByName(upper(*rom), kNoRom);
-        const std::vector<int> choices = romChoices(row->rom);
-        if (type == kNoRom || std::find(choices.begin(), choices.end(), type) == choices.end()) {
+        const RomType type = RomType::byName(upper(*rom), RomType());
+        const std::vector<RomType> choices = romChoices(row->rom);
+        if (type.isNone() || std::find(choices.begin(), choices.end(), type) == choices.end()) {
             return fail("ROM '" + *rom + "' is not one of method " + row->cliName + ": " +
                         romNames(row->rom));
         }
-        request.romType = type;
+        request.rom = type;
         request.romGiven = true;
     }
 
@@ -450,14 +450,14 @@ JobRequest jobRequestOf(const CliRequest& request, std::vector<std::string> port
                                                                           : JobKind::Download;
         if (const MethodRow* row = findMethod(request.method)) {
             job = makeJobRequest(kind, *row, std::move(ports), request.file, request.mode,
-                                 request.romType);
+                                 request.rom);
         } else {
             job.kind = kind;
             job.ports = std::move(ports);
             job.method = request.method;
             job.fileName = request.file;
             job.mode = request.mode;
-            job.romType = request.romType;
+            job.rom = request.rom;
         }
     }
     job.gang = request.gang;
@@ -524,7 +524,7 @@ std::string helpText() {
         }
         text += std::string(firstRom ? "  -r, --rom NAME     " : "                     ") +
                 row.cliName + ": " + romNames(row.rom) + " (default " +
-                romName(defaultRomType(row.rom)) + ")\n";
+                defaultRomType(row.rom).name() + ")\n";
         firstRom = false;
     }
     text += "  -e, --erase        " + methodsThat(erases) +
@@ -566,7 +566,7 @@ std::string helpText() {
     for (const MethodRow& row : methodTable()) {
         if (row.erase) {
             text += "  fennick-cli --port ttyACM0 --method " + std::string(row.cliName) +
-                    " --rom " + romName(defaultRomType(row.rom)) + " --erase\n";
+                    " --rom " + defaultRomType(row.rom).name() + " --erase\n";
         }
     }
     text +=

@@ -5,6 +5,7 @@
 
 #include "jobs/JobRequest.h"
 #include "jobs/MethodTable.h"
+#include "link/RomTypes.h"
 #include "platform/SerialPort.h"
 
 namespace fennick::cli {
@@ -25,7 +26,7 @@ struct CliRequest {
     std::string methodName;  // as given: "spi"
     MethodId method = MethodId::Xsvf;
     int mode = 0;  // the download mode of a method that has several, else 0
-    int romType = 0;
+    RomType rom;   // --rom, or the method's default ROM (none for methods without one)
     std::string file;
     Verbosity verbosity = Verbosity::Normal;
     // True when the method follows from the file's extension (no --method).

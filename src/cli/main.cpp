@@ -203,7 +203,7 @@ int describeFile(const CliRequest& request) {
         CliRequest one = request;
         one.method = methods[i];
         if (!romApplies) {
-            one.romType = fennick::kNoRom;
+            one.rom = fennick::RomType();
         }
         const fennick::FileInfo info = runner.describe(fennick::cli::jobRequestOf(one, {}));
         if (i > 0) {

@@ -152,10 +152,10 @@ JobResult writerResult(int code, const WriterBase& writer, const std::string& wh
     return result;
 }
 
-JobResult eraseResult(int code, int romType, const SerialPort* port) {
+JobResult eraseResult(int code, RomType rom, const SerialPort* port) {
     JobResult result = JobResult::fromCode(code);
     if (result.succeeded()) {
-        result.done = romName(romType) + " erased";
+        result.done = rom.name() + " erased";
     }
     failOnHangUp(result, port);
     return result;
@@ -194,17 +194,17 @@ JobResult runXsvf(const EngineCall& call) {
 }
 
 JobResult runSpiFlash(const EngineCall& call) {
+    const RomType rom = call.request.rom;
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return writerResult(
-            w.runJob(call.request.fileName, call.letter, call.request.romType, false, call.stop), w,
-            "written to " + romName(call.request.romType));
+        return writerResult(w.runJob(call.request.fileName, call.letter, rom, false, call.stop), w,
+                            "written to " + rom.name());
     });
 }
 
 JobResult eraseSpiFlash(const EngineCall& call) {
+    const RomType rom = call.request.rom;
     return runWriter<XSPIWriter>(call, [&](XSPIWriter& w) {
-        return eraseResult(w.eraseRom(call.letter, call.request.romType, call.stop),
-                           call.request.romType, call.port);
+        return eraseResult(w.eraseRom(call.letter, rom, call.stop), rom, call.port);
     });
 }
 
@@ -261,17 +261,17 @@ JobResult runJtagConfiguration(const EngineCall& call) {
 }
 
 JobResult runEpcs(const EngineCall& call) {
+    const RomType rom = call.request.rom;
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return writerResult(
-            w.runJob(call.request.fileName, call.letter, call.request.romType, false, call.stop), w,
-            "written to " + romName(call.request.romType));
+        return writerResult(w.runJob(call.request.fileName, call.letter, rom, false, call.stop), w,
+                            "written to " + rom.name());
     });
 }
 
 JobResult eraseEpcs(const EngineCall& call) {
+    const RomType rom = call.request.rom;
     return runWriter<SRunner>(call, [&](SRunner& w) {
-        return eraseResult(w.eraseRom(call.letter, call.request.romType, call.stop),
-                           call.request.romType, call.port);
+        return eraseResult(w.eraseRom(call.letter, rom, call.stop), rom, call.port);
     });
 }
 

@@ -29,7 +29,7 @@ CommandExecute::CommandExecute(SerialPort* port, std::string fileName, int code,
     : port_(port), log_(log), entry_(nullptr), stop_(stop) {
     request_.fileName = std::move(fileName);
     request_.mode = mode;
-    request_.romType = romType;
+    request_.rom = RomType::fromCode(romType);
     if (const MethodRow* row = findMethodByJobCode(code)) {
         request_.kind = row->jobCode == code ? JobKind::Download : JobKind::Erase;
         request_.method = row->id;

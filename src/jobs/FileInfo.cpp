@@ -79,20 +79,20 @@ void refuse(FileInfo& info, std::string reason) {
 
 // The image a streaming writer loads the file into: 2 MiB, or the ROM's size when that is
 // larger; with no ROM chosen, the largest ROM's of the method.
-Image imageFor(int romType, RomFamily family) {
+Image imageFor(RomType rom, RomFamily family) {
     std::int32_t capacity = kImageCapacity;
-    if (romType != kNoRom) {
-        capacity = imageCapacityFor(romType);
+    if (!rom.isNone()) {
+        capacity = imageCapacityFor(rom);
     } else if (family != RomFamily::None) {
-        for (const int type : romChoices(family)) {
-            capacity = std::max(capacity, imageCapacityFor(type));
+        for (const RomType choice : romChoices(family)) {
+            capacity = std::max(capacity, imageCapacityFor(choice));
         }
     }
     return Image(static_cast<std::size_t>(capacity), 0xFF);
 }
 
 // The common refusals of an image loaded by a streaming writer.
-void checkImage(FileInfo& info, const ReadOutcome& read, int romType, const Image& image) {
+void checkImage(FileInfo& info, const ReadOutcome& read, RomType rom, const Image& image) {
     if (read.status == readstatus::kBeyondImage) {
         refuse(info, "the file holds data beyond the " +
                          imageSizeText(static_cast<std::int64_t>(image.size())) + " image");
@@ -101,9 +101,9 @@ void checkImage(FileInfo& info, const ReadOutcome& read, int romType, const Imag
     } else if (read.dataLength <= 0) {
         // The writer's own words for it.
         refuse(info, "Data lenth is zero.");
-    } else if (romType != kNoRom && read.dataLength > romSize(romType)) {
-        refuse(info, "File size is bigger than ROM size. (" + romName(romType) + " holds " +
-                         std::to_string(romSize(romType)) + " bytes)");
+    } else if (!rom.isNone() && read.dataLength > rom.size()) {
+        refuse(info, "File size is bigger than ROM size. (" + rom.name() + " holds " +
+                         std::to_string(rom.size()) + " bytes)");
     }
 }
 
@@ -112,17 +112,17 @@ std::string smallestRomLine(RomFamily family, std::int32_t dataLength) {
     if (family == RomFamily::None) {
         return {};
     }
-    for (const int type : romChoices(family)) {
-        if (romSize(type) >= dataLength) {
-            return "Smallest ROM that holds it: " + romName(type) + "\n";
+    for (const RomType rom : romChoices(family)) {
+        if (rom.size() >= dataLength) {
+            return "Smallest ROM that holds it: " + rom.name() + "\n";
         }
     }
     return "No ROM of the method holds it.\n";
 }
 
-std::string romLine(int romType, std::int32_t dataLength, RomFamily family) {
-    if (romType != kNoRom) {
-        return "ROM: " + romName(romType) + " (" + std::to_string(romSize(romType)) + " bytes)\n";
+std::string romLine(RomType rom, std::int32_t dataLength, RomFamily family) {
+    if (!rom.isNone()) {
+        return "ROM: " + rom.name() + " (" + std::to_string(rom.size()) + " bytes)\n";
     }
     return smallestRomLine(family, dataLength);
 }
@@ -214,8 +214,8 @@ HexSummary summariseHex(const std::string& fileName) {
 
 constexpr std::size_t kRangesShown = 16;
 
-void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
-    Image image = imageFor(romType, family);
+void describeHex(FileInfo& info, const std::string& fileName, RomType rom, RomFamily family) {
+    Image image = imageFor(rom, family);
     const ReadOutcome read = IntelHexReader::load(fileName, image);
     const HexSummary summary = summariseHex(fileName);
     info.text += "Intel HEX: " + std::to_string(summary.records) + " records, " +
@@ -237,22 +237,22 @@ void describeHex(FileInfo& info, const std::string& fileName, int romType, RomFa
             "Records with a wrong checksum: " + std::to_string(summary.checksumErrors) + "\n";
     }
     info.text += "Data length (from address 0): " + std::to_string(read.dataLength) + " bytes\n";
-    info.text += romLine(romType, read.dataLength, family);
-    checkImage(info, read, romType, image);
+    info.text += romLine(rom, read.dataLength, family);
+    checkImage(info, read, rom, image);
 }
 
 // --- Raw images, POF, bitstreams ------------------------------------------------------
 
-void describeRaw(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
-    Image image = imageFor(romType, family);
+void describeRaw(FileInfo& info, const std::string& fileName, RomType rom, RomFamily family) {
+    Image image = imageFor(rom, family);
     const ReadOutcome read = RawImageReader::load(fileName, image);
     info.text += "Raw image: " + std::to_string(read.dataLength) + " bytes\n";
-    info.text += romLine(romType, read.dataLength, family);
-    checkImage(info, read, romType, image);
+    info.text += romLine(rom, read.dataLength, family);
+    checkImage(info, read, rom, image);
 }
 
-void describePof(FileInfo& info, const std::string& fileName, int romType, RomFamily family) {
-    Image image = imageFor(romType, family);
+void describePof(FileInfo& info, const std::string& fileName, RomType rom, RomFamily family) {
+    Image image = imageFor(rom, family);
     const PofReader::Outcome pof = PofReader::load(fileName, image);
     const auto line = [&](const char* label, const std::string& text) {
         info.text += std::string(label) + (text.empty() ? "(none)" : text) + "\n";
@@ -271,8 +271,8 @@ void describePof(FileInfo& info, const std::string& fileName, int romType, RomFa
         refuse(info, filecheck::pofProblem(fileName));
         return;
     }
-    info.text += romLine(romType, pof.read.dataLength, family);
-    checkImage(info, pof.read, romType, image);
+    info.text += romLine(rom, pof.read.dataLength, family);
+    checkImage(info, pof.read, rom, image);
 }
 
 // The text inside the brackets of a stored section line ("POS= 14 L=10  [design]").
@@ -306,7 +306,7 @@ void describeBit(FileInfo& info, const std::string& fileName) {
     info.text += "Date: " + bracketText(bit.sectionLines[4]) + "\n";
     info.text += "Time: " + bracketText(bit.sectionLines[5]) + "\n";
     info.text += "Bitstream: " + std::to_string(bit.read.dataLength) + " bytes\n";
-    checkImage(info, bit.read, kNoRom, image);
+    checkImage(info, bit.read, RomType(), image);
 }
 
 // --- Chain descriptions ---------------------------------------------------------------
@@ -475,7 +475,7 @@ void xsvf(FileInfo& info, const DescribeCall& call) {
 }
 
 void intelHex(FileInfo& info, const DescribeCall& call) {
-    describeHex(info, call.fileName, call.romType, call.family);
+    describeHex(info, call.fileName, call.rom, call.family);
 }
 
 void bitstream(FileInfo& info, const DescribeCall& call) {
@@ -487,22 +487,23 @@ void chainDescription(FileInfo& info, const DescribeCall& call) {
 }
 
 void epcsFile(FileInfo& info, const DescribeCall& call) {
+    const RomType rom = call.rom;
     // The reader SRunner itself would pick.
     switch (SRunner::kindOf(call.fileName)) {
         case SRunner::FileKind::Pof:
-            describePof(info, call.fileName, call.romType, call.family);
+            describePof(info, call.fileName, rom, call.family);
             break;
         case SRunner::FileKind::Hex:
-            describeHex(info, call.fileName, call.romType, call.family);
+            describeHex(info, call.fileName, rom, call.family);
             break;
         default:
-            describeRaw(info, call.fileName, call.romType, call.family);
+            describeRaw(info, call.fileName, rom, call.family);
             break;
     }
 }
 
 void rawImage(FileInfo& info, const DescribeCall& call) {
-    describeRaw(info, call.fileName, kNoRom, RomFamily::None);
+    describeRaw(info, call.fileName, RomType(), RomFamily::None);
 }
 
 void vme(FileInfo& info, const DescribeCall& call) {
@@ -515,7 +516,7 @@ void svf(FileInfo& info, const DescribeCall& call) {
 
 }  // namespace describe
 
-FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
+FileInfo describeFile(const std::string& fileName, MethodId method, RomType rom,
                       const StopFlag* stop) {
     FileInfo info;
     info.valid = true;
@@ -537,7 +538,7 @@ FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
     if (row == nullptr) {
         refuse(info, "this method has no file information");
     } else if (row->describe) {
-        row->describe(info, DescribeCall{fileName, size, romType, row->rom, stop});
+        row->describe(info, DescribeCall{fileName, size, rom, row->rom, stop});
     }
     // The check a download makes before it opens the port comes first: its refusal is
     // the one the user would meet.

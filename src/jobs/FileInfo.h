@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "jobs/MethodTable.h"
+#include "link/RomTypes.h"
 
 namespace fennick {
 
@@ -22,12 +23,12 @@ struct FileInfo {
     }
 };
 
-// Describes `fileName` as `method` reads it. `romType` is the ROM the job would write
-// (kNoRom when none was chosen: then only the image limit applies and the text names the
+// Describes `fileName` as `method` reads it. `rom` is the ROM the job would write
+// (none when none was chosen: then only the image limit applies and the text names the
 // smallest ROM that holds the data). Never writes to the adapter or to a log; a damaged
 // or hostile file gives a refusal, never more than a bounded read of it. A set stop flag
 // ends the long reads (XSVF, VME, the download's file check) early.
-FileInfo describeFile(const std::string& fileName, MethodId method, int romType,
+FileInfo describeFile(const std::string& fileName, MethodId method, RomType rom,
                       const StopFlag* stop = nullptr);
 
 // The file descriptions the built-in methods' rows name (MethodRow::describe).

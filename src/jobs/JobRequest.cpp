@@ -19,7 +19,7 @@ JobRequest JobRequest::onPort(const std::string& port) const {
 }
 
 JobRequest makeJobRequest(JobKind kind, const MethodRow& row, std::vector<std::string> ports,
-                          std::string fileName, int mode, int romType) {
+                          std::string fileName, int mode, RomType rom) {
     JobRequest request;
     request.kind = kind;
     request.ports = std::move(ports);
@@ -31,7 +31,7 @@ JobRequest makeJobRequest(JobKind kind, const MethodRow& row, std::vector<std::s
         request.fileName = std::move(fileName);
     }
     request.mode = mode;
-    request.romType = romType;
+    request.rom = rom;
     return request;
 }
 

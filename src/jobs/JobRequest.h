@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "jobs/MethodId.h"
+#include "link/RomTypes.h"
 
 namespace fennick {
 
@@ -33,7 +34,7 @@ struct JobRequest {
     // The download mode of a method that has several (the XSVF and SVF players' buffers),
     // one of its MethodMode values; 0 for methods with one way of running.
     int mode = 0;
-    int romType = 0;  // the ROM chosen on the page or with --rom; kNoRom for none
+    RomType rom;  // the ROM chosen on the page or with --rom; none for methods without one
 
     // The first port, or empty.
     const std::string& portName() const;
@@ -44,7 +45,7 @@ struct JobRequest {
 
 // The request of a job of the method of `row`, with the row's page titles.
 JobRequest makeJobRequest(JobKind kind, const MethodRow& row, std::vector<std::string> ports,
-                          std::string fileName, int mode, int romType);
+                          std::string fileName, int mode, RomType rom);
 // A chain detection on `ports` (no method).
 JobRequest detectRequest(std::vector<std::string> ports);
 

@@ -31,7 +31,7 @@ JobReport JobRunner::run(const JobRequest& request, LogSink& log) {
 }
 
 FileInfo JobRunner::describe(const JobRequest& request) const {
-    return describeFile(request.fileName, request.method, request.romType, &stop_);
+    return describeFile(request.fileName, request.method, request.rom, &stop_);
 }
 
 }  // namespace fennick

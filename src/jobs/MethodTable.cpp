@@ -131,30 +131,30 @@ std::vector<const MethodRow*> methodsOfVendor(const std::string& vendorTitle) {
     return rows;
 }
 
-std::vector<int> romChoices(RomFamily family) {
-    std::vector<int> types;
+std::vector<RomType> romChoices(RomFamily family) {
+    std::vector<RomType> types;
     if (family == RomFamily::SpiFlash) {
-        for (int type = kFirstSpiRom; type <= kLastSpiRom; ++type) {
-            types.push_back(type);
+        for (int code = kFirstSpiRom; code <= kLastSpiRom; ++code) {
+            types.push_back(RomType::fromCode(code));
         }
     } else if (family == RomFamily::Epcs) {
-        for (int type = kFirstEpcsRom; type <= kLastEpcsRom; ++type) {
-            types.push_back(type);
+        for (int code = kFirstEpcsRom; code <= kLastEpcsRom; ++code) {
+            types.push_back(RomType::fromCode(code));
         }
     }
     return types;
 }
 
-int defaultRomType(RomFamily family) {
+RomType defaultRomType(RomFamily family) {
     switch (family) {
         case RomFamily::SpiFlash:
-            return kDefaultSpiRom;
+            return RomType::fromCode(kDefaultSpiRom);
         case RomFamily::Epcs:
-            return kDefaultEpcsRom;
+            return RomType::fromCode(kDefaultEpcsRom);
         case RomFamily::None:
             break;
     }
-    return 0;
+    return RomType();
 }
 
 int jobModeValue(const MethodRow& row, int modePosition) {
@@ -167,10 +167,10 @@ int jobModeValue(const MethodRow& row, int modePosition) {
     return row.modes[static_cast<std::size_t>(modePosition)].value;
 }
 
-int jobRomType(const MethodRow& row, int romPosition) {
-    const std::vector<int> types = romChoices(row.rom);
+RomType jobRomType(const MethodRow& row, int romPosition) {
+    const std::vector<RomType> types = romChoices(row.rom);
     if (types.empty()) {
-        return 0;
+        return RomType();
     }
     if (romPosition < 0 || romPosition >= static_cast<int>(types.size())) {
         return defaultRomType(row.rom);

@@ -8,6 +8,7 @@
 
 #include "jobs/JobRequest.h"
 #include "jobs/JobResult.h"
+#include "link/RomTypes.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -50,7 +51,7 @@ struct FileInfo;  // jobs/FileInfo.h
 struct DescribeCall {
     const std::string& fileName;
     std::uintmax_t size;             // the file's size in bytes
-    int romType;                     // the chosen ROM, or kNoRom
+    RomType rom;                     // the chosen ROM, or none
     RomFamily family;                // the method's ROM table
     const StopFlag* stop = nullptr;  // set: end a long read early
 };
@@ -168,13 +169,13 @@ std::vector<VendorPage> vendorPages();
 std::vector<const MethodRow*> methodsOfVendor(const std::string& vendorTitle);
 
 // The ROM types a method offers, in the order of its choice list.
-std::vector<int> romChoices(RomFamily family);
-// The ROM type selected when nothing else is chosen.
-int defaultRomType(RomFamily family);
+std::vector<RomType> romChoices(RomFamily family);
+// The ROM type selected when nothing else is chosen (no ROM for a method without one).
+RomType defaultRomType(RomFamily family);
 
 // The job's mode for the chosen mode position (0 for methods without modes); and its ROM type for
 // the chosen position in its ROM choice list (0 for methods without a ROM).
 int jobModeValue(const MethodRow& row, int modePosition);
-int jobRomType(const MethodRow& row, int romPosition);
+RomType jobRomType(const MethodRow& row, int romPosition);
 
 }  // namespace fennick

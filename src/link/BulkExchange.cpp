@@ -1,7 +1,6 @@
 #include "link/BulkExchange.h"
 
 #include "link/ReplyWait.h"
-#include "link/RomTypes.h"
 
 namespace fennick {
 
@@ -174,13 +173,13 @@ StreamResult BulkExchange::streamImage(std::span<const std::uint8_t> image,
     }
 }
 
-int BulkExchange::eraseExchange(std::uint8_t commandLetter, int romType, const StopFlag* stop) {
-    const std::int32_t size = romSize(romType);
+int BulkExchange::eraseExchange(std::uint8_t commandLetter, RomType rom, const StopFlag* stop) {
+    const std::int32_t size = rom.size();
     if (size <= 0) {
         return exchange::kOk;
     }
-    (void)writeBuffer(buildStartFrame(commandLetter, static_cast<std::uint32_t>(size),
-                                      romTypeByte(romType), kEraseFlag));
+    (void)writeBuffer(
+        buildStartFrame(commandLetter, static_cast<std::uint32_t>(size), rom.byte(), kEraseFlag));
     int wait = awaitEraseReply(commandLetter, size, stop);
     if (wait == exchange::kOk || wait == exchange::kEarlyFinalOrStop) {
         return exchange::kOk;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/RomTypes.h"
 #include "log/LogSink.h"
 #include "platform/SerialPort.h"
 #include "platform/StopFlag.h"
@@ -91,7 +92,7 @@ class BulkExchange {
                              std::uint32_t transferSize, std::int32_t eraseRomSize, int delayMs,
                              const StopFlag* stop);
 
-    int eraseExchange(std::uint8_t commandLetter, int romType, const StopFlag* stop);
+    int eraseExchange(std::uint8_t commandLetter, RomType rom, const StopFlag* stop);
 
     // Builds the data frame for image offset `offset` in the exchange buffer and returns
     // its length (7-134).

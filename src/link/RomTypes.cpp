@@ -7,7 +7,7 @@ namespace fennick {
 namespace {
 
 struct RomRow {
-    int type;
+    int code;
     const char* name;
     std::int32_t size;
     std::uint8_t typeByte;
@@ -15,7 +15,7 @@ struct RomRow {
 
 // The type byte is the size in units of 64 KiB (M25P) or 128 KiB (EPCS).
 constexpr std::array<RomRow, 13> kRomTable{{
-    {-1, "", 0, 0xFF},
+    {kNoRom, "", 0, 0xFF},
     {0, "M25P05", 0x10000, 0x01},
     {1, "M25P10", 0x20000, 0x02},
     {2, "M25P20", 0x40000, 0x04},
@@ -31,47 +31,33 @@ constexpr std::array<RomRow, 13> kRomTable{{
 }};
 
 constexpr std::int32_t kUnknownRomSize = 0x10000;
-
-const RomRow* findRom(int romType) {
-    for (const RomRow& row : kRomTable) {
-        if (row.type == romType) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+constexpr std::uint8_t kUnknownRomByte = 0x00;
 
 }  // namespace
 
-std::string romName(int romType) {
-    const RomRow* row = findRom(romType);
-    return row != nullptr ? row->name : "";
-}
-
-std::string romChoiceLabel(int romType) {
-    if (romType == kFirstEpcsRom) {
-        return romName(romType) + "  ";
-    }
-    return romName(romType);
-}
-
-std::int32_t romSize(int romType) {
-    const RomRow* row = findRom(romType);
-    return row != nullptr ? row->size : kUnknownRomSize;
-}
-
-std::uint8_t romTypeByte(int romType) {
-    const RomRow* row = findRom(romType);
-    return row != nullptr ? row->typeByte : 0x00;
-}
-
-int romTypeByName(const std::string& name, int fallback) {
+RomType RomType::fromCode(int code) {
     for (const RomRow& row : kRomTable) {
-        if (row.type != kNoRom && name == row.name) {
-            return row.type;
+        if (row.code == code) {
+            return RomType(row.code, row.name, row.size, row.typeByte);
+        }
+    }
+    return RomType(code, "", kUnknownRomSize, kUnknownRomByte);
+}
+
+RomType RomType::byName(const std::string& name, RomType fallback) {
+    for (const RomRow& row : kRomTable) {
+        if (row.code != kNoRom && name == row.name) {
+            return RomType(row.code, row.name, row.size, row.typeByte);
         }
     }
     return fallback;
+}
+
+std::string RomType::choiceLabel() const {
+    if (code_ == kFirstEpcsRom) {
+        return name() + "  ";
+    }
+    return name();
 }
 
 }  // namespace fennick

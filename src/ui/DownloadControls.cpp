@@ -69,7 +69,7 @@ void DownloadControls::onDownload(wxCommandEvent&) {
     dialog_.startWorkerJob(worker::RunJob{
         makeJobRequest(JobKind::Download, *row, jobPorts(gangPorts),
                        fromWx(c.methods[static_cast<std::size_t>(method)].fileName->GetValue()),
-                       values.mode, values.romType)});
+                       values.mode, values.rom)});
 }
 
 void DownloadControls::onErase(int method) {
@@ -85,7 +85,7 @@ void DownloadControls::onErase(int method) {
     }
     const JobValues values = currentJobValues(method);
     // An erase wipes the whole flash: the user confirms it, for the ROM it names.
-    const wxString rom = toWx(romName(values.romType));
+    const wxString rom = toWx(values.rom.name());
     const wxString question =
         gangPorts.empty()
             ? wxString::Format(tr("Erase the whole %s flash? Everything on it is lost."), rom)
@@ -101,8 +101,8 @@ void DownloadControls::onErase(int method) {
     if (!confirmed) {
         return;
     }
-    dialog_.startWorkerJob(worker::RunJob{makeJobRequest(
-        JobKind::Erase, *row, jobPorts(gangPorts), std::string(), values.mode, values.romType)});
+    dialog_.startWorkerJob(worker::RunJob{makeJobRequest(JobKind::Erase, *row, jobPorts(gangPorts),
+                                                         std::string(), values.mode, values.rom)});
 }
 
 void DownloadControls::onDetectChain(wxCommandEvent&) {

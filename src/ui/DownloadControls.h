@@ -8,16 +8,17 @@
 
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
+#include "link/RomTypes.h"
 
 namespace fennick {
 
 class FennickDialog;
 
 // The job arguments a page's settings give (mode: the download mode of a method that has
-// several, else 0; romType: the ROM type).
+// several, else 0; rom: the chosen ROM, none for methods without one).
 struct JobValues {
     int mode = 0;
-    int romType = 0;
+    RomType rom;
 };
 
 // DOWNLOAD, the ERASE buttons, the ROM type choices, the "Detect Chain" buttons and STOP.

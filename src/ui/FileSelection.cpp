@@ -69,12 +69,12 @@ void FileSelection::showFileInfo(int method) {
     }
     const FennickDialog::MethodPage& page =
         dialog_.controls().methods[static_cast<std::size_t>(method)];
-    int romType = kNoRom;
+    RomType rom;
     if (row->rom != RomFamily::None && page.option != nullptr) {
-        romType = jobRomType(*row, page.option->GetSelection());
+        rom = jobRomType(*row, page.option->GetSelection());
     }
     const JobRequest request =
-        makeJobRequest(JobKind::Info, *row, {}, fromWx(page.fileName->GetValue()), 0, romType);
+        makeJobRequest(JobKind::Info, *row, {}, fromWx(page.fileName->GetValue()), 0, rom);
     // The box shows this file's description alone; the worker writes it there (the page
     // cannot change while it reads).
     page.info->Clear();

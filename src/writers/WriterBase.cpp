@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "link/RomTypes.h"
 #include "log/Numbers.h"
 #include "writers/IntelHexReader.h"
 #include "writers/RawImageReader.h"
@@ -19,8 +18,8 @@ std::uint8_t letterByte(int commandLetter) {
 }
 }  // namespace
 
-std::int32_t imageCapacityFor(int romType) {
-    return std::max(kImageCapacity, romSize(romType));
+std::int32_t imageCapacityFor(RomType rom) {
+    return std::max(kImageCapacity, rom.size());
 }
 
 std::string imageSizeText(std::int64_t bytes) {
@@ -33,8 +32,8 @@ std::string imageSizeText(std::int64_t bytes) {
 
 WriterBase::WriterBase() : image_(kImageCapacity, kErasedByte) {}
 
-void WriterBase::growImageFor(int romType) {
-    const auto wanted = static_cast<std::size_t>(imageCapacityFor(romType));
+void WriterBase::growImageFor(RomType rom) {
+    const auto wanted = static_cast<std::size_t>(imageCapacityFor(rom));
     if (image_.size() < wanted) {
         image_.resize(wanted, kErasedByte);
     }
@@ -138,14 +137,14 @@ int WriterBase::readHexFile(const std::string& fileName) {
     return status;
 }
 
-int WriterBase::runJob(const std::string& fileName, int commandLetter, int romType, bool eraseOnly,
+int WriterBase::runJob(const std::string& fileName, int commandLetter, RomType rom, bool eraseOnly,
                        const StopFlag* stop) {
-    romSize_ = romSize(romType);
+    romSize_ = rom.size();
     if (eraseOnly) {
-        return eraseRom(commandLetter, romType, stop);
+        return eraseRom(commandLetter, rom, stop);
     }
     // A ROM larger than the image takes a file as large as itself.
-    growImageFor(romType);
+    growImageFor(rom);
     stop_ = stop;
     const int status = loadFile(fileName);
     stop_ = nullptr;
@@ -157,28 +156,28 @@ int WriterBase::runJob(const std::string& fileName, int commandLetter, int romTy
         explainRefusal(status);
         return status;
     }
-    return programRom(commandLetter, romType, stop);
+    return programRom(commandLetter, rom, stop);
 }
 
-int WriterBase::programRom(int commandLetter, int romType, const StopFlag* stop) {
-    romSize_ = romSize(romType);
+int WriterBase::programRom(int commandLetter, RomType rom, const StopFlag* stop) {
+    romSize_ = rom.size();
     transferSize_ = transferSize();
     if (dataLength_ <= 0) {
         infoLine("Data lenth is zero.");
         return writer::kEmptyImage;
     }
-    if (romType >= 0 && dataLength_ > romSize_) {
+    if (!rom.isNone() && dataLength_ > romSize_) {
         infoLine("File size is bigger than ROM size.");
-        logLine(romName(romType) + " holds " + byteCount(romSize_) + "; this file has " +
+        logLine(rom.name() + " holds " + byteCount(romSize_) + "; this file has " +
                 byteCount(dataLength_));
         return writer::kLargerThanRom;
     }
     logLine("Start programming.");
     const bool eraseWait = romSize_ > 0;
     const StreamResult result = exchange_.streamImage(
-        image_, static_cast<std::uint32_t>(dataLength_), letterByte(commandLetter),
-        romTypeByte(romType), static_cast<std::uint32_t>(transferSize_), eraseWait ? romSize_ : 0,
-        kWriterReplyDelayMs, stop);
+        image_, static_cast<std::uint32_t>(dataLength_), letterByte(commandLetter), rom.byte(),
+        static_cast<std::uint32_t>(transferSize_), eraseWait ? romSize_ : 0, kWriterReplyDelayMs,
+        stop);
     if (result.code == exchange::kOk || result.code == exchange::kAckAfterLastFrame ||
         result.code == exchange::kWriteRefused || stopRequested(stop)) {
         return result.code;
@@ -193,10 +192,10 @@ int WriterBase::programRom(int commandLetter, int romType, const StopFlag* stop)
     return result.code;
 }
 
-int WriterBase::eraseRom(int commandLetter, int romType, const StopFlag* stop) {
-    romSize_ = romSize(romType);
-    infoLine("Erase ROM:" + romName(romType));
-    const int result = exchange_.eraseExchange(letterByte(commandLetter), romType, stop);
+int WriterBase::eraseRom(int commandLetter, RomType rom, const StopFlag* stop) {
+    romSize_ = rom.size();
+    infoLine("Erase ROM:" + rom.name());
+    const int result = exchange_.eraseExchange(letterByte(commandLetter), rom, stop);
     if (result > 0) {
         logLine(adapterStatusLine(result));
     } else if (result != exchange::kOk) {

@@ -16,7 +16,7 @@ namespace fennick {
 // Size of a writer's image: 2 MiB, or the chosen ROM's size when the ROM is larger (a
 // writer's job grows the image to its ROM before it loads the file).
 inline constexpr std::int32_t kImageCapacity = 0x200000;
-std::int32_t imageCapacityFor(int romType);
+std::int32_t imageCapacityFor(RomType rom);
 // "2 MiB", "16 MiB": an image size in words.
 std::string imageSizeText(std::int64_t bytes);
 
@@ -56,11 +56,11 @@ class WriterBase {
     // Intel HEX records. Writes the size line.
     virtual int readHexFile(const std::string& fileName);
 
-    virtual int eraseRom(int commandLetter, int romType, const StopFlag* stop);
-    virtual int programRom(int commandLetter, int romType, const StopFlag* stop);
+    virtual int eraseRom(int commandLetter, RomType rom, const StopFlag* stop);
+    virtual int programRom(int commandLetter, RomType rom, const StopFlag* stop);
     // Loads and programs, or only erases when `eraseOnly` is set (the file is then not
     // opened).
-    virtual int runJob(const std::string& fileName, int commandLetter, int romType, bool eraseOnly,
+    virtual int runJob(const std::string& fileName, int commandLetter, RomType rom, bool eraseOnly,
                        const StopFlag* stop);
 
     virtual std::int32_t dataLength() const { return dataLength_; }
@@ -69,8 +69,8 @@ class WriterBase {
 
     std::int32_t romSizeBytes() const { return romSize_; }
     std::int32_t capacity() const { return static_cast<std::int32_t>(image_.size()); }
-    // Makes the image (at least) as large as the ROM of `romType`; the new bytes are 0xFF.
-    void growImageFor(int romType);
+    // Makes the image (at least) as large as `rom`; the new bytes are 0xFF.
+    void growImageFor(RomType rom);
 
     // Out-of-image positions read as 0xFF and are not written.
     void setImageByte(std::int64_t position, std::uint8_t value);

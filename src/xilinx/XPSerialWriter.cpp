@@ -1,7 +1,5 @@
 #include "xilinx/XPSerialWriter.h"
 
-#include "link/RomTypes.h"
-
 namespace fennick {
 
 int XPSerialWriter::readBitFile(const std::string& fileName) {
@@ -21,7 +19,7 @@ int XPSerialWriter::runSlaveSerial(const std::string& fileName, int commandLette
         explainRefusal(status);
         return status;
     }
-    return programRom(commandLetter, kNoRom, stop);
+    return programRom(commandLetter, RomType(), stop);
 }
 
 }  // namespace fennick

@@ -22,7 +22,8 @@ using test::TestPort;
 struct Job : test::WriterJob<SRunner> {
     using WriterJob::WriterJob;
     int program(const std::string& path, int romType) {
-        return writer.runJob(path, SRunner::kCommandLetter, romType, false, &stop);
+        return writer.runJob(path, SRunner::kCommandLetter, RomType::fromCode(romType), false,
+                             &stop);
     }
 };
 
@@ -148,7 +149,7 @@ TEST(SRunner, TheImageGrowsToTheChosenRom) {
 
 TEST(SRunner, EraseJobUsesTheRomSizeAndTheEraseFlag) {
     Job job;
-    EXPECT_EQ(job.writer.eraseRom(SRunner::kCommandLetter, 102, &job.stop), 0);
+    EXPECT_EQ(job.writer.eraseRom(SRunner::kCommandLetter, RomType::fromCode(102), &job.stop), 0);
     EXPECT_EQ(job.adapter.startFrames().at(0),
               (Bytes{0x0A, 'L', 0x00, 0x20, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00}));
     EXPECT_EQ(job.sink.allInfoText(), "Erase ROM:EPCS16\n");

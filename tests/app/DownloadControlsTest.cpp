@@ -35,18 +35,18 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
         const char* methodText;
     };
     const Case cases[] = {
-        {1, 0, 0, 4, 1, 0, 0, 0, "XILINX", "XSVF Player"},
-        {1, 0, 1, 4, 1, 0, 1, 0, "XILINX", "XSVF Player"},
+        {1, 0, 0, 4, 1, 0, 0, kNoRom, "XILINX", "XSVF Player"},
+        {1, 0, 1, 4, 1, 0, 1, kNoRom, "XILINX", "XSVF Player"},
         // The XSVF mode of another page does not leak into SPI's values; the methods with one
         // way of running have mode 0 (their protocol letter is their row's).
         {1, 1, 1, 4, 1, 1, 0, 4, "XILINX", "SPI Direct"},
         {1, 1, 0, 6, 1, 1, 0, 6, "XILINX", "SPI Direct"},
-        {1, 2, 0, 4, 1, 2, 0, 0, "XILINX", "Slave Serial"},
-        {2, 0, 0, 4, 1, 3, 0, 0, "ALTERA", "JRunner"},
+        {1, 2, 0, 4, 1, 2, 0, kNoRom, "XILINX", "Slave Serial"},
+        {2, 0, 0, 4, 1, 3, 0, kNoRom, "ALTERA", "JRunner"},
         {2, 1, 0, 4, 2, 4, 0, 102, "ALTERA", "SRunner"},
         {2, 1, 0, 4, 0, 4, 0, 100, "ALTERA", "SRunner"},
-        {2, 2, 0, 4, 1, 5, 0, 0, "ALTERA", "MicroBlaster"},
-        {3, 0, 0, 4, 1, 6, 0, 0, "LATTICE", "ispVME ( JTAG / ISC 1532 )"},
+        {2, 2, 0, 4, 1, 5, 0, kNoRom, "ALTERA", "MicroBlaster"},
+        {3, 0, 0, 4, 1, 6, 0, kNoRom, "LATTICE", "ispVME ( JTAG / ISC 1532 )"},
     };
     c().openPortName->SetValue("/dev/ttyACM9");
     for (const Case& k : cases) {
@@ -65,7 +65,7 @@ TEST_F(DownloadControlsTest, DownloadPostsTheJobValuesOfThePageShown) {
         const JobRequest& posted = *dialog_->worker().lastJob();
         EXPECT_EQ(static_cast<int>(posted.method), k.method);
         EXPECT_EQ(posted.mode, k.mode);
-        EXPECT_EQ(posted.romType, k.romType);
+        EXPECT_EQ(posted.rom.code(), k.romType);
         EXPECT_EQ(posted.vendorText, k.vendorText);
         EXPECT_EQ(posted.methodText, k.methodText);
         EXPECT_EQ(posted.fileName, file);
@@ -192,13 +192,13 @@ TEST_F(DownloadControlsTest, EraseRunsTheEraseJobOfThePageRom) {
         eraseQuestions_.clear();
         click(k.method == MethodId::SpiFlash ? c().xspiErase : c().epcsErase);
         ASSERT_EQ(eraseQuestions_.size(), 1u);
-        EXPECT_NE(eraseQuestions_[0].Find(toWx(romName(k.romType))), wxNOT_FOUND)
+        EXPECT_NE(eraseQuestions_[0].Find(toWx(RomType::fromCode(k.romType).name())), wxNOT_FOUND)
             << eraseQuestions_[0];
         ASSERT_NE(dialog_->worker().lastJob(), nullptr);
         EXPECT_EQ(dialog_->worker().lastJob()->kind, JobKind::Erase);
         EXPECT_EQ(dialog_->worker().lastJob()->method, k.method);
         EXPECT_EQ(dialog_->worker().lastJob()->mode, k.mode);
-        EXPECT_EQ(dialog_->worker().lastJob()->romType, k.romType);
+        EXPECT_EQ(dialog_->worker().lastJob()->rom.code(), k.romType);
         waitIdle();
         EXPECT_NE(logText().Find(k.line), wxNOT_FOUND) << logText();
         EXPECT_EQ(logText().Find(portError) != wxNOT_FOUND, k.portLine != nullptr) << logText();

@@ -137,13 +137,13 @@ TEST_F(AddedMethod, InfoDescribesItsFilesByTheRow) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.request.method, kFuseMethod);
 
-    const FileInfo info = describeFile(good.path(), parsed.request.method, kNoRom);
+    const FileInfo info = describeFile(good.path(), parsed.request.method, RomType());
     EXPECT_TRUE(info.valid) << info.refusal;
     EXPECT_EQ(info.text,
               "File: " + good.path() +
                   "\nSize: 8 bytes\nMethod: fuse (ACME Fuse Blower)\nFuse map: 8 bytes\n");
 
-    const FileInfo refused = describeFile(bad.path(), kFuseMethod, kNoRom);
+    const FileInfo refused = describeFile(bad.path(), kFuseMethod, RomType());
     EXPECT_FALSE(refused.valid);
     EXPECT_EQ(refused.refusal, "not a fuse map");
     EXPECT_EQ(seen.calls, 0);

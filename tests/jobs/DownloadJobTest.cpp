@@ -57,7 +57,7 @@ class DownloadJobTest : public ::testing::Test {
         r.methodText = "SPI Direct";
         r.method = MethodId::SpiFlash;
         r.fileName = file;
-        r.romType = 0;  // M25P05
+        r.rom = RomType::fromCode(0);  // M25P05
         return r;
     }
 
@@ -244,7 +244,7 @@ TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
     request.method = MethodId::Epcs;
     request.vendorText = "ALTERA";
     request.methodText = "SRunner";
-    request.romType = 102;  // EPCS16
+    request.rom = RomType::fromCode(102);  // EPCS16
     DownloadJob job(port_, sink_);
     EXPECT_FALSE(job.download(request).succeeded());
     EXPECT_NE(sink_.logText().find(std::string(S) + "Invalid file format.\n" + S +
@@ -255,7 +255,7 @@ TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
     // An EPCS64 job's image is the ROM's 8 MiB: 9 MiB do not fit it.
     sink_.reset();
     request.fileName = write("huge.rpd", std::string(9 * 1024 * 1024, '\x5A'));
-    request.romType = 103;  // EPCS64
+    request.rom = RomType::fromCode(103);  // EPCS64
     EXPECT_FALSE(job.download(request).succeeded());
     EXPECT_NE(sink_.logText().find(std::string(S) + "Invalid file format.\n" + S +
                                    "the image holds 8 MiB (the size of the ROM); this file has "
@@ -266,7 +266,7 @@ TEST_F(DownloadJobTest, AFileTooBigForTheImageOrTheRomSaysWhy) {
     // 200,000 bytes fit the image but not an EPCS1.
     sink_.reset();
     request.fileName = write("large.rpd", std::string(200000, '\x5A'));
-    request.romType = 100;  // EPCS1
+    request.rom = RomType::fromCode(100);  // EPCS1
     EXPECT_FALSE(job.download(request).succeeded());
     EXPECT_NE(sink_.logText().find(std::string(S) +
                                    "EPCS1 holds 131,072 bytes; this file has 200,000 bytes\n"),
@@ -328,7 +328,7 @@ TEST_F(DownloadJobTest, XsvfResultOtherThanZeroIsLoggedAsError) {
         adapter_.setFinalStatus(static_cast<std::uint8_t>(c.status));
         DownloadJob job(port_, sink_);
         const JobRequest request = makeJobRequest(JobKind::Download, *findMethod(MethodId::Xsvf),
-                                                  {"ttyACM0"}, file, job::kShortBuffer, 0);
+                                                  {"ttyACM0"}, file, job::kShortBuffer, RomType());
         const JobResult outcome = job.download(request);
         EXPECT_EQ(sink_.logText(), std::string(S) + "Start download. [XILINX:XSVF Player]\n" + S +
                                        file + "\n" + c.tail);
@@ -353,8 +353,9 @@ TEST_F(DownloadJobTest, EraseWritesItsLineRunsTheEraseJobAndClosesThePort) {
         sink_.reset();
         adapter_ = ScriptedAdapter();
         DownloadJob job(port_, sink_);
-        const JobResult outcome = job.erase(
-            makeJobRequest(JobKind::Erase, *findMethod(c.method), {"ttyACM0"}, "", 0, c.romType));
+        const JobResult outcome =
+            job.erase(makeJobRequest(JobKind::Erase, *findMethod(c.method), {"ttyACM0"}, "", 0,
+                                     RomType::fromCode(c.romType)));
         EXPECT_EQ(sink_.logText(), std::string(S) + c.line + "\n");
         EXPECT_EQ(sink_.infoText(), c.info);
         EXPECT_TRUE(adapter_.sawEraseStart());
@@ -392,7 +393,7 @@ TEST_F(DownloadJobTest, StopRequestDuringTheJobReachesTheEngine) {
         }
     });
     JobRequest request = spiRequest(file);
-    request.romType = 6;  // M25P32: 32,768 frames unless stopped
+    request.rom = RomType::fromCode(6);  // M25P32: 32,768 frames unless stopped
     const JobResult outcome = job.download(request);
     EXPECT_TRUE(job.stopRequested());
     EXPECT_EQ(outcome.outcome, JobResult::Outcome::Stopped);

@@ -56,7 +56,7 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
           "Scans: 560 (212 with a TDO check, 8 of them SIR: not checked in SHORT BUFFER mode)\n"}},
     };
     for (const Case& c : cases) {
-        const FileInfo info = describeFile((real / c.file).string(), c.method, kNoRom);
+        const FileInfo info = describeFile((real / c.file).string(), c.method, RomType());
         EXPECT_TRUE(info.valid) << c.file << ": " << info.refusal;
         for (const std::string& line : c.lines) {
             EXPECT_TRUE(contains(info.text, line)) << c.file << " lacks " << line << info.text;
@@ -65,7 +65,7 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
 
     // A .pof for a MAX 10's own flash names its device; no EPCS is the right one for it.
     const FileInfo maxTen =
-        describeFile((real / "pof/piccolo_boot.pof").string(), MethodId::Epcs, kNoRom);
+        describeFile((real / "pof/piccolo_boot.pof").string(), MethodId::Epcs, RomType());
     EXPECT_FALSE(maxTen.valid);
     EXPECT_EQ(maxTen.refusal,
               "the .pof is made for 10M08SAE144, not for an EPCS serial configuration device");
@@ -79,7 +79,7 @@ TEST(FileInfo, RealFilesShowWhatTheyHold) {
 
     // A chain whose programming file is not on this machine.
     const FileInfo chain = describeFile((real / "cdf/karabas_pro_ep4ce10.cdf").string(),
-                                        MethodId::JtagConfiguration, kNoRom);
+                                        MethodId::JtagConfiguration, RomType());
     EXPECT_FALSE(chain.valid);
     EXPECT_TRUE(contains(chain.text, "JTAG chain: 2 devices, TDI first\n")) << chain.text;
     EXPECT_TRUE(contains(chain.text, "  1. bypass     EPM3128A")) << chain.text;
@@ -197,7 +197,7 @@ TEST_F(FileInfoFixture, FilesAMethodWouldRefuseSayWhy) {
          "file not found: " + folder_.path().string() + "/none.mcs", ""},
     };
     for (const Case& c : cases) {
-        const FileInfo info = describeFile(c.file, c.method, c.romType);
+        const FileInfo info = describeFile(c.file, c.method, RomType::fromCode(c.romType));
         EXPECT_FALSE(info.valid) << c.file;
         EXPECT_EQ(info.refusal, c.refusal) << c.file;
         if (!c.line.empty()) {
@@ -213,7 +213,8 @@ TEST_F(FileInfoFixture, HexRangesMergeAndWrongChecksumsAreCounted) {
     const std::string hex =
         ":020010000102EB\n:02001200030400\n:0200200005068B\n"
         ":020000040001F9\n:0100000077\x38\x38\n:00000001FF\n";
-    const FileInfo info = describeFile(writeText("pieces.mcs", hex), MethodId::SpiFlash, 0);
+    const FileInfo info =
+        describeFile(writeText("pieces.mcs", hex), MethodId::SpiFlash, RomType::fromCode(0));
     EXPECT_TRUE(contains(info.text, "Intel HEX: 6 records, 7 data bytes in 3 address ranges\n"))
         << info.text;
     EXPECT_TRUE(contains(info.text,
@@ -245,12 +246,12 @@ TEST(FileInfoStop, AStoppedLookIsIncompleteAndNeverTaken) {
                           {"xilinx_spi_flash.mcs", MethodId::SpiFlash}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const FileInfo whole = describeFile(examples + c.file, c.method, kNoRom);
+        const FileInfo whole = describeFile(examples + c.file, c.method, RomType());
         EXPECT_TRUE(whole.valid) << whole.refusal;
         EXPECT_FALSE(whole.stopped);
 
         const StopFlag stop{1};
-        const FileInfo stopped = describeFile(examples + c.file, c.method, kNoRom, &stop);
+        const FileInfo stopped = describeFile(examples + c.file, c.method, RomType(), &stop);
         EXPECT_TRUE(stopped.stopped);
         EXPECT_FALSE(stopped.valid);
         EXPECT_EQ(stopped.refusal, "stopped before the whole file was read");

@@ -135,7 +135,7 @@ class GangJobTest : public ::testing::Test {
         request.methodText = "SPI Direct";
         request.method = MethodId::SpiFlash;
         request.fileName = file;
-        request.romType = 0;  // M25P05
+        request.rom = RomType::fromCode(0);  // M25P05
         return request;
     }
 

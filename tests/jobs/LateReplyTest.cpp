@@ -83,9 +83,9 @@ JobRun runOn(const Method& m, std::int64_t lateEvery, std::int64_t lateMs, long 
     RecordingSink sink;
     DownloadJob job(port, sink);
     JobRun run;
-    run.result = job.download(
-        makeJobRequest(JobKind::Download, *findMethod(m.id), {"SIM"}, m.file, m.mode, m.romType),
-        PortErrorPolicy::EndRun);
+    run.result = job.download(makeJobRequest(JobKind::Download, *findMethod(m.id), {"SIM"}, m.file,
+                                             m.mode, RomType::fromCode(m.romType)),
+                              PortErrorPolicy::EndRun);
     run.writes = port.writes();
     run.late = port.lateReplies();
     run.log = sink.logText();

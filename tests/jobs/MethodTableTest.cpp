@@ -65,44 +65,44 @@ TEST(MethodTable, JobValuesFromThePagesChoices) {
         int romType;
     };
     const Case cases[] = {
-        {MethodId::Xsvf, 0, 0, 0},
-        {MethodId::Xsvf, 1, 1, 0},
+        {MethodId::Xsvf, 0, 0, kNoRom},
+        {MethodId::Xsvf, 1, 1, kNoRom},
         {MethodId::SpiFlash, 4, 0, 4},
         {MethodId::SpiFlash, 6, 0, 6},
         {MethodId::SpiFlash, 0, 0, 0},
-        {MethodId::SlaveSerial, 0, 0, 0},
-        {MethodId::JtagConfiguration, 0, 0, 0},
+        {MethodId::SlaveSerial, 0, 0, kNoRom},
+        {MethodId::JtagConfiguration, 0, 0, kNoRom},
         {MethodId::Epcs, 0, 0, 100},
         {MethodId::Epcs, 2, 0, 102},
         {MethodId::Epcs, 4, 0, 104},
-        {MethodId::PassiveSerial, 0, 0, 0},
-        {MethodId::Vme, 0, 0, 0},
-        {MethodId::Svf, 0, 0, 0},
-        {MethodId::Svf, 1, 1, 0},
+        {MethodId::PassiveSerial, 0, 0, kNoRom},
+        {MethodId::Vme, 0, 0, kNoRom},
+        {MethodId::Svf, 0, 0, kNoRom},
+        {MethodId::Svf, 1, 1, kNoRom},
     };
     for (const Case& c : cases) {
         const MethodRow& row = *findMethod(c.id);
         SCOPED_TRACE(std::string(row.cliName) + " position " + std::to_string(c.position));
         EXPECT_EQ(jobModeValue(row, c.position), c.mode);
-        EXPECT_EQ(jobRomType(row, c.position), c.romType);
+        EXPECT_EQ(jobRomType(row, c.position).code(), c.romType);
     }
     // Defaults: SHORT BUFFER, M25P80, EPCS4.
     const MethodRow& xsvf = *findMethod(MethodId::Xsvf);
     EXPECT_STREQ(xsvf.modes[static_cast<std::size_t>(xsvf.defaultMode)].label, "SHORT BUFFER");
-    EXPECT_EQ(romName(defaultRomType(RomFamily::SpiFlash)), "M25P80");
-    EXPECT_EQ(romName(defaultRomType(RomFamily::Epcs)), "EPCS4");
+    EXPECT_EQ(defaultRomType(RomFamily::SpiFlash).name(), "M25P80");
+    EXPECT_EQ(defaultRomType(RomFamily::Epcs).name(), "EPCS4");
 }
 
 TEST(MethodTable, RomChoicesComeFromTheRomTable) {
     std::vector<std::string> spi;
-    for (const int type : romChoices(RomFamily::SpiFlash)) {
-        spi.push_back(romChoiceLabel(type));
+    for (const RomType type : romChoices(RomFamily::SpiFlash)) {
+        spi.push_back(type.choiceLabel());
     }
     EXPECT_EQ(spi, (std::vector<std::string>{"M25P05", "M25P10", "M25P20", "M25P40", "M25P80",
                                              "M25P16", "M25P32"}));
     std::vector<std::string> epcs;
-    for (const int type : romChoices(RomFamily::Epcs)) {
-        epcs.push_back(romChoiceLabel(type));
+    for (const RomType type : romChoices(RomFamily::Epcs)) {
+        epcs.push_back(type.choiceLabel());
     }
     // The window's first EPCS item has always carried two trailing spaces.
     EXPECT_EQ(epcs, (std::vector<std::string>{"EPCS1  ", "EPCS4", "EPCS16", "EPCS64", "EPCS128"}));

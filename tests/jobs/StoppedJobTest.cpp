@@ -89,8 +89,9 @@ class StoppedJob : public ::testing::Test {
         StoppingPort port(adapter, [&] { stop.store(1); });
         DownloadJob job(port, sink, &stop);
         port.stopAfterWrites(stopAfterWrites);
-        const JobRequest request = makeJobRequest(JobKind::Download, *findMethod(c.method),
-                                                  {kSimulatedPortName}, c.file, c.mode, c.romType);
+        const JobRequest request =
+            makeJobRequest(JobKind::Download, *findMethod(c.method), {kSimulatedPortName}, c.file,
+                           c.mode, RomType::fromCode(c.romType));
         const JobResult result = job.download(request, PortErrorPolicy::EndRun);
         if (writes != nullptr) {
             *writes = port.writes();
@@ -222,7 +223,7 @@ TEST(StopLatency, AStopEndsEveryLongWaitLongBeforeItsEnd) {
         });
         const JobRequest request =
             makeJobRequest(file ? JobKind::Download : JobKind::Erase, row, {kSimulatedPortName},
-                           file ? file->path() : "", c.mode, c.romType);
+                           file ? file->path() : "", c.mode, RomType::fromCode(c.romType));
         const JobResult result = job.run(request, PortErrorPolicy::EndRun);
         const long long endedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -263,9 +264,9 @@ TEST(StaleReplies, TwoJobsPassAfterAJobStoppedBetweenAFrameAndItsReply) {
         StoppingPort port(adapter, [&] { stop.store(1); });
         DownloadJob job(port, sink, &stop);
         port.stopAfterWrites(stopAfterWrites);
-        return job.download(
-            makeJobRequest(JobKind::Download, row, {server->slavePath()}, spi.path(), 0, 0),
-            PortErrorPolicy::EndRun);
+        return job.download(makeJobRequest(JobKind::Download, row, {server->slavePath()},
+                                           spi.path(), 0, RomType::fromCode(0)),
+                            PortErrorPolicy::EndRun);
     };
     // Stopped right after a data frame went out: its acknowledgement is never read.
     EXPECT_EQ(runJob(3).outcome, JobResult::Outcome::Stopped);
@@ -358,9 +359,10 @@ TEST(StoppedJobLeavesTheAdapterReady, EveryMethodStoppedAnywhereThenTheNextJobSu
             stop.store(0);
             port.arm(&stop, stopAfter, onTckHigh);
             sink.reset();
-            return job.download(makeJobRequest(JobKind::Download, *findMethod(which.method),
-                                               {"SIM"}, which.file, which.mode, which.romType),
-                                PortErrorPolicy::EndRun);
+            return job.download(
+                makeJobRequest(JobKind::Download, *findMethod(which.method), {"SIM"}, which.file,
+                               which.mode, RomType::fromCode(which.romType)),
+                PortErrorPolicy::EndRun);
         };
         const JobResult whole = runJob(c, 0, false);
         ASSERT_TRUE(whole.succeeded()) << sink.logText();

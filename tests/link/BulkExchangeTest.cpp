@@ -54,33 +54,59 @@ std::vector<std::uint8_t> patternImage(std::size_t size) {
     return image;
 }
 
-TEST(RomTypes, TableColumns) {
+TEST(RomTypes, EveryCodeCarriesItsRow) {
     struct Case {
-        int type;
+        int code;
         const char* name;
+        const char* label;
         std::int32_t size;
         std::uint8_t byte;
     };
     const Case cases[] = {
-        {-1, "", 0, 0xFF},
-        {0, "M25P05", 0x10000, 0x01},
-        {4, "M25P80", 0x100000, 0x10},
-        {6, "M25P32", 0x400000, 0x40},
-        {100, "EPCS1", 0x20000, 0x01},
-        {101, "EPCS4", 0x80000, 0x04},
-        {104, "EPCS128", 0x1000000, 0x80},
-        {7, "", 0x10000, 0x00},
-        {99, "", 0x10000, 0x00},
-        {105, "", 0x10000, 0x00},
-        {-2, "", 0x10000, 0x00},
+        {-1, "", "", 0, 0xFF},
+        {0, "M25P05", "M25P05", 0x10000, 0x01},
+        {1, "M25P10", "M25P10", 0x20000, 0x02},
+        {2, "M25P20", "M25P20", 0x40000, 0x04},
+        {3, "M25P40", "M25P40", 0x80000, 0x08},
+        {4, "M25P80", "M25P80", 0x100000, 0x10},
+        {5, "M25P16", "M25P16", 0x200000, 0x20},
+        {6, "M25P32", "M25P32", 0x400000, 0x40},
+        {100, "EPCS1", "EPCS1  ", 0x20000, 0x01},
+        {101, "EPCS4", "EPCS4", 0x80000, 0x04},
+        {102, "EPCS16", "EPCS16", 0x200000, 0x10},
+        {103, "EPCS64", "EPCS64", 0x800000, 0x40},
+        {104, "EPCS128", "EPCS128", 0x1000000, 0x80},
+        // Codes the table does not know keep their code and get the unknown row.
+        {7, "", "", 0x10000, 0x00},
+        {99, "", "", 0x10000, 0x00},
+        {105, "", "", 0x10000, 0x00},
+        {-2, "", "", 0x10000, 0x00},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(romName(c.type), c.name) << c.type;
-        EXPECT_EQ(romSize(c.type), c.size) << c.type;
-        EXPECT_EQ(romTypeByte(c.type), c.byte) << c.type;
+        SCOPED_TRACE(c.code);
+        const RomType rom = RomType::fromCode(c.code);
+        EXPECT_EQ(rom.code(), c.code);
+        EXPECT_EQ(rom.name(), c.name);
+        EXPECT_EQ(rom.choiceLabel(), c.label);
+        EXPECT_EQ(rom.size(), c.size);
+        EXPECT_EQ(rom.byte(), c.byte);
+        EXPECT_EQ(rom.isNone(), c.code == kNoRom);
+        if (*c.name != '\0') {
+            EXPECT_EQ(RomType::byName(c.name, RomType()), rom);
+        }
     }
-    EXPECT_EQ(romTypeByName("EPCS16", -1), 102);
-    EXPECT_EQ(romTypeByName("epcs16", -1), -1);
+    // The default value is no ROM.
+    EXPECT_EQ(RomType(), RomType::fromCode(kNoRom));
+    EXPECT_EQ(RomType().size(), 0);
+    EXPECT_EQ(RomType().byte(), 0xFF);
+    EXPECT_TRUE(RomType().isNone());
+    EXPECT_FALSE(RomType::fromCode(0) == RomType::fromCode(100));
+    // Names match exactly; the no-ROM row's empty name is not a name.
+    const RomType fallback = RomType::fromCode(kDefaultSpiRom);
+    EXPECT_EQ(RomType::byName("EPCS16", RomType()).code(), 102);
+    EXPECT_EQ(RomType::byName("epcs16", RomType()), RomType());
+    EXPECT_EQ(RomType::byName("EPCS16 ", fallback), fallback);
+    EXPECT_EQ(RomType::byName("", fallback), fallback);
 }
 
 TEST(BulkStream, ThreeHundredBytesMakeTwoFullFramesAndAFinalOne) {
@@ -154,8 +180,8 @@ TEST(BulkStream, SpiFlashSendsTheWholeRomWithFillerFramesAndNoFinalFrame) {
     std::vector<std::uint8_t> image(2097152, 0xFF);
     auto data = patternImage(1000);
     std::copy(data.begin(), data.end(), image.begin());
-    StreamResult r =
-        ex.streamImage(image, 1000, 'I', romTypeByte(0), 65536, romSize(0), 10, nullptr);
+    StreamResult r = ex.streamImage(image, 1000, 'I', RomType::fromCode(0).byte(), 65536,
+                                    RomType::fromCode(0).size(), 10, nullptr);
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(adapter.dataFrames.size(), 512u);
     for (std::size_t i = 0; i < 512; ++i) {
@@ -372,18 +398,19 @@ TEST(Erase, StartFrameAndOutcomes) {
         port.queueReply(c.answer);
         BulkExchange ex(&port, nullptr);
         std::uint8_t letter = c.romType >= 100 ? 'L' : 'I';
-        EXPECT_EQ(ex.eraseExchange(letter, c.romType, nullptr), c.expected) << c.name;
+        EXPECT_EQ(ex.eraseExchange(letter, RomType::fromCode(c.romType), nullptr), c.expected)
+            << c.name;
         ASSERT_EQ(port.writes().size(), c.writes) << c.name;
     }
     TestPort port;
     port.queueReply(reply('t'));
     BulkExchange ex(&port, nullptr);
-    ex.eraseExchange('I', 4, nullptr);
+    ex.eraseExchange('I', RomType::fromCode(4), nullptr);
     EXPECT_EQ(port.writes()[0], (Bytes{0x0A, 'I', 0x00, 0x10, 0x00, 0x00, 0x10, 0x01, 0, 0}));
 
     TestPort silent;
     BulkExchange ex2(&silent, nullptr);
-    EXPECT_EQ(ex2.eraseExchange('I', 0, nullptr), exchange::kNoReply);
+    EXPECT_EQ(ex2.eraseExchange('I', RomType::fromCode(0), nullptr), exchange::kNoReply);
     EXPECT_EQ(silent.readCalls(), 65);
 }
 
@@ -392,7 +419,8 @@ TEST(BulkStream, EraseWaitFailsOnAnEarlyFinalZero) {
     port.queueReply(reply('i', 0));
     BulkExchange ex(&port, nullptr);
     auto image = patternImage(100);
-    StreamResult r = ex.streamImage(image, 100, 'I', 0x01, 65536, romSize(0), 10, nullptr);
+    StreamResult r =
+        ex.streamImage(image, 100, 'I', 0x01, 65536, RomType::fromCode(0).size(), 10, nullptr);
     EXPECT_EQ(r.code, exchange::kEarlyFinalOrStop);
     EXPECT_EQ(r.failedWait, FailedWait::First);
 }

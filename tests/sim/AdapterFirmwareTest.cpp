@@ -225,7 +225,7 @@ TEST(AdapterFirmware, EraseJobEndsAfterTheScaledEraseTime) {
     Bytes image = pattern(256, 9);
     ASSERT_EQ(bulk.streamImage(image, 256, 'L', 0x10, 256, 0x200000, 10, nullptr).code, 0);
     const std::int64_t before = port.nowMicros();
-    EXPECT_EQ(bulk.eraseExchange('L', 102, nullptr), 0);  // EPCS16
+    EXPECT_EQ(bulk.eraseExchange('L', RomType::fromCode(102), nullptr), 0);  // EPCS16
     EXPECT_GE(port.nowMicros() - before, board->lastFlash()->bulkEraseMicros(1.0));
     EXPECT_EQ(board->lastFlash()->contents()[0], 0xFF);
 }

@@ -70,7 +70,7 @@ TEST(RawImageReader, SizeLineOfTheWriter) {
                 int loadFile(const std::string& name) override { return readRawFile(name); }
             } raw;
             raw.setLog(&sink);
-            raw.runJob(file.path(), 'L', c.romType, false, &stop);
+            raw.runJob(file.path(), 'L', RomType::fromCode(c.romType), false, &stop);
         }
         EXPECT_EQ(sink.allInfoText().substr(0, sink.allInfoText().find('\n') + 1), c.line);
     }

@@ -62,7 +62,8 @@ TEST(WriterBase, EraseOnlyJobNeverReadsTheFile) {
     BulkResponder adapter;
     adapter.attach(b.port);
     ScratchFile file("design.mcs", test::hexFile(test::patternBytes(1000)));
-    const int result = b.writer.runJob(file.path(), kSpiLetter, 0, true, &b.stop);
+    const int result =
+        b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(0), true, &b.stop);
     EXPECT_EQ(result, 0);
     // Reading would have set the data length and written the size line.
     EXPECT_EQ(b.writer.dataLength(), 0);
@@ -77,7 +78,7 @@ TEST(WriterBase, EmptyImageSendsNothing) {
     Bench b;
     BulkResponder adapter;
     adapter.attach(b.port);
-    EXPECT_EQ(b.writer.programRom(kSpiLetter, 4, &b.stop), writer::kEmptyImage);
+    EXPECT_EQ(b.writer.programRom(kSpiLetter, RomType::fromCode(4), &b.stop), writer::kEmptyImage);
     EXPECT_EQ(b.info(), "Data lenth is zero.\n");
     EXPECT_EQ(b.log(), "");
     EXPECT_TRUE(b.port.writes().empty());
@@ -94,7 +95,8 @@ TEST(WriterBase, ProgramJobChecksTheDataAgainstTheRom) {
         BulkResponder adapter;
         adapter.attach(b.port);
         ScratchFile file("design.mcs", test::hexFile(test::patternBytes(c.bytes)));
-        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 0, false, &b.stop), c.result);
+        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(0), false, &b.stop),
+                  c.result);
         EXPECT_EQ(adapter.dataFrames().size(), c.frames);
         if (c.result == writer::kLargerThanRom) {
             EXPECT_TRUE(b.port.writes().empty());
@@ -114,7 +116,7 @@ TEST(WriterBase, SizeLineShowsTheRomSizeOfTheJob) {
     BulkResponder adapter;
     adapter.attach(b.port);
     ScratchFile file("design.mcs", test::hexFile(test::patternBytes(300)));
-    b.writer.runJob(file.path(), kEpcsLetter, 101, false, &b.stop);
+    b.writer.runJob(file.path(), kEpcsLetter, RomType::fromCode(101), false, &b.stop);
     EXPECT_EQ(b.info().substr(0, b.info().find('\n') + 1),
               "SIZE: DATA=300/0000012C, ROM=524288/00080000\n");
 }
@@ -131,7 +133,7 @@ TEST(WriterBase, RomTypeMinusOneSkipsTheSizeTestAndTheEraseWait) {
     serial.setPort(&b.port);
     serial.setLog(&b.sink);
     serial.load(1000);
-    EXPECT_EQ(serial.programRom('H', kNoRom, &b.stop), 0);
+    EXPECT_EQ(serial.programRom('H', RomType::fromCode(kNoRom), &b.stop), 0);
     ASSERT_EQ(adapter.startFrames().size(), 1u);
     EXPECT_EQ(adapter.startFrames()[0],
               (TestPort::Bytes{0x0A, 'H', 0x00, 0x00, 0x03, 0xE8, 0xFF, 0x00, 0x00, 0x00}));
@@ -144,7 +146,7 @@ TEST(WriterBase, RomTypeMinusOneSkipsTheSizeTestAndTheEraseWait) {
 
 TEST(WriterBase, EraseWithoutRomWritesTheHeadingAndSendsNothing) {
     Bench b;
-    EXPECT_EQ(b.writer.eraseRom(kSpiLetter, kNoRom, &b.stop), 0);
+    EXPECT_EQ(b.writer.eraseRom(kSpiLetter, RomType::fromCode(kNoRom), &b.stop), 0);
     EXPECT_EQ(b.info(), "Erase ROM:\n");
     EXPECT_TRUE(b.port.writes().empty());
     EXPECT_EQ(b.log(), "");
@@ -152,7 +154,7 @@ TEST(WriterBase, EraseWithoutRomWritesTheHeadingAndSendsNothing) {
 
 TEST(WriterBase, EraseNamesTheRomAndReportsASilentAdapter) {
     Bench b;  // nothing answers
-    EXPECT_EQ(b.writer.eraseRom(kEpcsLetter, 102, &b.stop), exchange::kNoReply);
+    EXPECT_EQ(b.writer.eraseRom(kEpcsLetter, RomType::fromCode(102), &b.stop), exchange::kNoReply);
     EXPECT_EQ(b.info(), "Erase ROM:EPCS16\n");
     EXPECT_EQ(b.log(), "<stamp> No response Erase ROM command.\n");
     // One attempt per KiB of the ROM (2,048), not cut to a minute, plus the one that ends
@@ -175,7 +177,7 @@ TEST(WriterBase, EraseEndsWithTheAdaptersStatus) {
         Bench b;
         BulkResponder adapter(c.script);
         adapter.attach(b.port);
-        EXPECT_EQ(b.writer.eraseRom(kSpiLetter, 3, &b.stop), c.result);
+        EXPECT_EQ(b.writer.eraseRom(kSpiLetter, RomType::fromCode(3), &b.stop), c.result);
         EXPECT_EQ(b.log(), c.log);
     }
 }
@@ -223,7 +225,8 @@ TEST(WriterBase, ProgramFailuresAndTheirMessages) {
             });
         }
         ScratchFile file("design.mcs", test::hexFile(test::patternBytes(1000)));
-        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 0, false, &b.stop), c.result);
+        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(0), false, &b.stop),
+                  c.result);
         EXPECT_EQ(b.log(), c.log);
     }
 }
@@ -239,7 +242,8 @@ TEST(WriterBase, ProgramEraseWaitAnsweredByAFinalReply) {
             p.queueReply(BulkResponder::reply('i', c.status));
         });
         ScratchFile file("design.mcs", test::hexFile(test::patternBytes(10)));
-        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 0, false, &b.stop), c.result);
+        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(0), false, &b.stop),
+                  c.result);
         EXPECT_EQ(b.log(), c.status == 0 ? "<stamp> Start programming.\n<stamp> No response after "
                                            "execute ROM erase command.\n"
                                          : "<stamp> Start programming.\n<stamp> The adapter "
@@ -257,7 +261,7 @@ TEST(WriterBase, StopRequestEndsTheJobWithoutAMessage) {
         }
     });
     ScratchFile file("design.mcs", test::hexFile(test::patternBytes(5000)));
-    EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 0, false, &b.stop), 0);
+    EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(0), false, &b.stop), 0);
     EXPECT_EQ(b.port.writes().size(), 1u + 5u);
     EXPECT_EQ(b.log(), "<stamp> Start programming.\n");
 }
@@ -267,10 +271,11 @@ TEST(WriterBase, WithoutALogSinkResultsAreTheSame) {
     WriterBase writer;
     writer.setPort(&port);
     StopFlag stop{0};
-    EXPECT_EQ(writer.programRom(kSpiLetter, 0, &stop), writer::kEmptyImage);
-    EXPECT_EQ(writer.eraseRom(kSpiLetter, 0, &stop), exchange::kNoReply);
+    EXPECT_EQ(writer.programRom(kSpiLetter, RomType::fromCode(0), &stop), writer::kEmptyImage);
+    EXPECT_EQ(writer.eraseRom(kSpiLetter, RomType::fromCode(0), &stop), exchange::kNoReply);
     ScratchFile file("bad.mcs", ":020000040020DA\n:0100000055AA\n");
-    EXPECT_EQ(writer.runJob(file.path(), kSpiLetter, 0, false, &stop), readstatus::kBeyondImage);
+    EXPECT_EQ(writer.runJob(file.path(), kSpiLetter, RomType::fromCode(0), false, &stop),
+              readstatus::kBeyondImage);
 }
 
 TEST(WriterBase, FileBeyondTheImageIsRefusedBeforeAnythingIsSent) {
@@ -290,8 +295,9 @@ TEST(WriterBase, FileBeyondTheImageIsRefusedBeforeAnythingIsSent) {
         BulkResponder adapter;
         adapter.attach(b.port);
         ScratchFile file("big.mcs", c.hex);
-        EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, c.romType, false, &b.stop),
-                  readstatus::kBeyondImage);
+        EXPECT_EQ(
+            b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(c.romType), false, &b.stop),
+            readstatus::kBeyondImage);
         EXPECT_EQ(b.log(), std::string("<stamp> Invalid file format.\n") + c.why);
         EXPECT_EQ(b.writer.dataLength(), 0);
         EXPECT_TRUE(b.port.writes().empty());
@@ -305,7 +311,7 @@ TEST(WriterBase, AFileBeyondTwoMiBReachesARomThatHoldsIt) {
     BulkResponder adapter;
     adapter.attach(b.port);
     ScratchFile file("big.mcs", ":020000040020DA\n:0100000055AA\n:00000001FF\n");
-    EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, 6, false, &b.stop), 0);
+    EXPECT_EQ(b.writer.runJob(file.path(), kSpiLetter, RomType::fromCode(6), false, &b.stop), 0);
     EXPECT_EQ(b.writer.dataLength(), 0x200001);
     EXPECT_EQ(b.writer.capacity(), 0x400000);
     const Bytes received = adapter.receivedImage();
@@ -321,7 +327,7 @@ TEST(WriterBase, TransferSizeIsTheRomSize) {
     } cases[] = {{kNoRom, 0}, {0, 0x10000}, {6, 0x400000}, {104, 0x1000000}, {55, 0x10000}};
     for (const Case& c : cases) {
         Bench b;
-        b.writer.eraseRom(kSpiLetter, c.romType, &b.stop);
+        b.writer.eraseRom(kSpiLetter, RomType::fromCode(c.romType), &b.stop);
         EXPECT_EQ(b.writer.transferSize(), c.size) << c.romType;
     }
 }

@@ -22,7 +22,8 @@ using test::TestPort;
 struct Job : test::WriterJob<XSPIWriter> {
     using WriterJob::WriterJob;
     int program(const std::string& path, int romType) {
-        return writer.runJob(path, XSPIWriter::kCommandLetter, romType, false, &stop);
+        return writer.runJob(path, XSPIWriter::kCommandLetter, RomType::fromCode(romType), false,
+                             &stop);
     }
 };
 
@@ -117,7 +118,7 @@ TEST(XSPIWriter, EraseWaitBudgets) {
 
 TEST(XSPIWriter, EraseJobSendsTheEraseFrame) {
     Job job;
-    EXPECT_EQ(job.writer.eraseRom(XSPIWriter::kCommandLetter, 4, &job.stop), 0);
+    EXPECT_EQ(job.writer.eraseRom(XSPIWriter::kCommandLetter, RomType::fromCode(4), &job.stop), 0);
     EXPECT_EQ(job.adapter.startFrames().at(0),
               (Bytes{0x0A, 'I', 0x00, 0x10, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00}));
     EXPECT_EQ(job.sink.allInfoText(), "Erase ROM:M25P80\n");
