@@ -2,8 +2,8 @@
 # Run as: cmake -DSOURCE_DIR=<repository> -P cmake/CheckLayers.cmake
 # Every #include "folder/..." of every source file under src/ is compared with the ranks
 # below: a file may include its own folder and folders of a lower rank, nothing else.
-# Folders of one rank are peers and do not include each other, except the window's two
-# folders (app, ui), which form one layer.
+# Folders of one rank are peers and do not include each other. The window's page handlers
+# (ui) sit below the window (app) and reach it through the host interfaces of ui/PageHosts.h.
 
 set(_ranks
     platform 0
@@ -17,8 +17,8 @@ set(_ranks
     jobs 6
     sim 7
     cli 8
-    app 8
-    ui 8)
+    ui 8
+    app 9)
 
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckLayers: SOURCE_DIR is not set")
@@ -54,10 +54,6 @@ foreach(_folder IN LISTS _folders)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([A-Za-z0-9_]+)/.*" "\\1" _target
                                  "${_line}")
             if(_target STREQUAL _folder)
-                continue()
-            endif()
-            if((_folder STREQUAL "app" AND _target STREQUAL "ui")
-               OR (_folder STREQUAL "ui" AND _target STREQUAL "app"))
                 continue()
             endif()
             _rank_of(${_target} _theirs)

@@ -31,7 +31,6 @@
 #include "app/Logo.h"
 #include "app/MyThread.h"
 #include "app/PinoutTable.h"
-#include "app/WxText.h"
 #include "jobs/ChainDetection.h"
 #include "jobs/MethodTable.h"
 #include "jobs/Verdict.h"
@@ -41,6 +40,7 @@
 #include "ui/FileSelection.h"
 #include "ui/PageNames.h"
 #include "ui/PortPage.h"
+#include "ui/WxText.h"
 
 namespace fennick {
 
@@ -652,24 +652,6 @@ int FennickDialog::methodIndex() const {
     return row == nullptr ? -1 : fennick::methodIndex(row->id);
 }
 
-// The titles as written, not as the tabs show them in the window's language: the log's
-// lines name the pages in English.
-wxString FennickDialog::vendorTitle() const {
-    const int vendor = vendorPage();
-    if (vendor == kVendorComPort) {
-        return wxString::FromUTF8(kComPortTitle);
-    }
-    if (vendor < 1 || vendor > static_cast<int>(vendors_.size())) {
-        return wxString();
-    }
-    return wxString::FromUTF8(vendors_[static_cast<std::size_t>(vendor - 1)].title);
-}
-
-wxString FennickDialog::methodTitle() const {
-    const MethodRow* row = methodOfPage(vendorPage(), methodPage());
-    return row == nullptr ? wxString() : wxString::FromUTF8(row->methodTitle);
-}
-
 void FennickDialog::showPinout(int vendorPage, int methodPage) {
     if (vendorPage == kVendorComPort) {
         c_.connector->Hide();
@@ -717,6 +699,48 @@ void FennickDialog::onPageChanged(wxBookCtrlEvent& event) {
 void FennickDialog::clearVerdict() {
     c_.verdict->SetLabelText(wxString());
     c_.progress->SetValue(0);
+}
+
+bool FennickDialog::workerBusy() const {
+    return worker_ && worker_->isBusy();
+}
+
+bool FennickDialog::postCommand(WorkerCommand command) {
+    return worker_ && worker_->post(std::move(command));
+}
+
+void FennickDialog::writeLogLine(const std::string& line) {
+    log_.writeLog(line, true);
+}
+
+void FennickDialog::stopWorkerJob() {
+    if (worker_) {
+        worker_->requestStop();
+    }
+}
+
+wxTextCtrl* FennickDialog::infoBox() const {
+    return log_.infoBox();
+}
+
+void FennickDialog::setInfoBox(wxTextCtrl* box) {
+    log_.setInfoBox(box);
+}
+
+bool FennickDialog::onPortPage() const {
+    return vendorPage() == kVendorComPort;
+}
+
+std::vector<std::string> FennickDialog::gangPorts() const {
+    return portPage_->gangPorts();
+}
+
+bool FennickDialog::askToErase(const wxString& question) {
+    if (confirmErase) {
+        return confirmErase(question);
+    }
+    return wxMessageBox(question, tr("ERASE"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) ==
+           wxYES;
 }
 
 bool FennickDialog::startWorkerJob(WorkerCommand command) {

@@ -11,6 +11,8 @@
 #include "app/LogManager.h"
 #include "app/WorkerWindow.h"
 #include "jobs/MethodTable.h"
+#include "ui/PageHosts.h"
+#include "ui/WindowControls.h"
 #include "ui/WorkerCommand.h"
 
 class wxButton;
@@ -36,79 +38,26 @@ class FileSelection;
 class DownloadControls;
 
 // The program's one window: the port page, a page per vendor with a page per method, the
-// connector view, the status column and the log.
-class FennickDialog : public wxDialog, public WorkerWindow {
+// connector view, the status column and the log. Its page handlers (ui/) reach it through
+// the narrow host interfaces only.
+class FennickDialog : public wxDialog,
+                      public WorkerWindow,
+                      public PortPageHost,
+                      public FileSelectionHost,
+                      public DownloadControlsHost {
   public:
     static constexpr int kVendorComPort = 0;
 
-    // One method page and its controls.
-    struct MethodPage {
-        wxPanel* panel = nullptr;
-        wxTextCtrl* fileName = nullptr;
-        wxButton* select = nullptr;
-        wxButton* fileInfo = nullptr;  // "File Info": what the file holds, no adapter needed
-        wxTextCtrl* info = nullptr;
-        wxStaticText* description = nullptr;
-        wxChoice* option = nullptr;  // the mode or ROM choice, for methods that have one
-        wxButton* erase = nullptr;   // ERASE, for methods that erase
-    };
-
-    // The controls the handlers of the pages work with.
-    struct Controls {
-        wxNotebook* controlPage = nullptr;  // ID_CONTROLPAGE
-        // By vendor page number (index 0, the port page, has none): ID_XILINXPAGE, ...
-        std::vector<wxNotebook*> methodBooks;
-        wxPanel* connector = nullptr;
-        std::array<wxTextCtrl*, 10> pinLabels{};  // pins 1-10
-        wxStaticBitmap* boardPicture = nullptr;
-        wxStaticBitmap* connectorPicture = nullptr;
-
-        wxChoice* portList = nullptr;
-        wxButton* refreshPortList = nullptr;
-        wxTextCtrl* portName = nullptr;
-        wxRadioButton* portNone = nullptr;  // hidden: selected when neither GOOD nor BAD is
-        wxRadioButton* portGood = nullptr;
-        wxRadioButton* portBad = nullptr;
-        wxButton* portCheck = nullptr;
-        wxTextCtrl* openPortName = nullptr;
-        // "Gang": DOWNLOAD and ERASE run on every ticked port of the list at once (the
-        // list holds the ports that passed a check).
-        wxCheckBox* gang = nullptr;
-        wxCheckListBox* gangPorts = nullptr;
-        // How long a late reply of the adapter is waited for before it counts as gone.
-        wxSpinCtrlDouble* replyTimeout = nullptr;
-        // "Detect Chain" on the port page (enabled once a port has checked GOOD) and the box
-        // where its table shows (the page's information box only for a detection).
-        wxButton* portDetectChain = nullptr;
-        wxTextCtrl* portInfo = nullptr;
-        // "Detect Chain" on the JTAG vendor page: the table shows in the page's box.
-        wxButton* detectChain = nullptr;
-
-        std::vector<MethodPage> methods;  // by method index (position in the method table)
-        // The option controls of the pages that have always had them.
-        wxChoice* xsvfDownloadMode = nullptr;
-        wxChoice* xilinxSpiType = nullptr;
-        wxButton* xspiErase = nullptr;
-        wxChoice* alteraConfDevice = nullptr;
-        wxButton* epcsErase = nullptr;
-
-        wxButton* download = nullptr;
-        wxButton* stop = nullptr;
-        wxButton* quit = nullptr;
-        wxButton* about = nullptr;
-        wxPanel* logoPanel = nullptr;
-        wxGauge* progress = nullptr;
-        wxStaticText* verdict = nullptr;  // the last job's verdict, under the gauge
-        wxTextCtrl* logWindow = nullptr;
-    };
+    using MethodPage = MethodPageControls;
+    using Controls = WindowControls;
 
     explicit FennickDialog(wxWindow* parent, wxWindowID id = wxID_ANY);
     ~FennickDialog() override;
 
-    const Controls& controls() const { return c_; }
+    const Controls& controls() const override { return c_; }
     LogManager& logManager() { return log_; }
     MyThread& worker() { return *worker_; }
-    wxFileDialog& fileDialog() { return *fileDialog_; }
+    wxFileDialog& fileDialog() override { return *fileDialog_; }
     FileSelection& fileSelection() { return *fileSelection_; }
     PortPage& portPage() { return *portPage_; }
     const wxBitmap& logo() const { return logo_; }
@@ -118,11 +67,9 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     int vendorPage() const;
     int methodPage() const;
     // The method index of the page shown, or -1 (COM PORT, no page).
-    int methodIndex() const;
+    int methodIndex() const override;
     // The method of vendor page v, method page m, or null.
     const MethodRow* methodOfPage(int vendorPage, int methodPage) const;
-    wxString vendorTitle() const;
-    wxString methodTitle() const;
 
     // Shows the pin labels of method page (v, m), or hides the connector for v = 0.
     void showPinout(int vendorPage, int methodPage);
@@ -137,7 +84,18 @@ class FennickDialog : public wxDialog, public WorkerWindow {
     // Window thread: posts a command that runs as a job (download, erase, detection, File
     // Info): the last verdict and the gauge are cleared and STOP shows. False when the
     // worker is busy.
-    bool startWorkerJob(WorkerCommand command);
+    bool startWorkerJob(WorkerCommand command) override;
+
+    // The page handlers' hosts (window thread).
+    bool workerBusy() const override;
+    bool postCommand(WorkerCommand command) override;
+    void writeLogLine(const std::string& line) override;
+    void stopWorkerJob() override;
+    wxTextCtrl* infoBox() const override;
+    void setInfoBox(wxTextCtrl* box) override;
+    bool onPortPage() const override;
+    std::vector<std::string> gangPorts() const override;
+    bool askToErase(const wxString& question) override;
 
     // WorkerWindow (worker thread).
     LogSink& log() override { return log_; }

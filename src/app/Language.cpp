@@ -11,7 +11,7 @@
 #include <wx/translation.h>
 #include <wx/uilocale.h>
 
-#include "app/WxText.h"
+#include "ui/WxText.h"
 
 namespace fennick {
 

@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/thread.h>
 
-#include "app/WxText.h"
+#include "ui/WxText.h"
 
 namespace fennick {
 

@@ -3,24 +3,21 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/FennickDialog.h"
-#include "app/MyThread.h"
-#include "app/WxText.h"
 #include "link/RomTypes.h"
-#include "ui/PortPage.h"
+#include "ui/PageHosts.h"
+#include "ui/WxText.h"
 
 namespace fennick {
 
-DownloadControls::DownloadControls(FennickDialog& dialog) : dialog_(dialog) {
-    const FennickDialog::Controls& c = dialog_.controls();
+DownloadControls::DownloadControls(DownloadControlsHost& host) : host_(host) {
+    const WindowControls& c = host_.controls();
     c.download->Bind(wxEVT_BUTTON, &DownloadControls::onDownload, this);
     for (std::size_t i = 0; i < c.methods.size(); ++i) {
         const int method = static_cast<int>(i);
-        const FennickDialog::MethodPage& page = c.methods[i];
+        const MethodPageControls& page = c.methods[i];
         if (page.erase != nullptr) {
             page.erase->Bind(wxEVT_BUTTON, [this, method](wxCommandEvent&) { onErase(method); });
         }
@@ -47,26 +44,26 @@ JobValues DownloadControls::currentJobValues(int method) const {
     if (row == nullptr) {
         return {};
     }
-    const wxChoice* option = dialog_.controls().methods[static_cast<std::size_t>(method)].option;
+    const wxChoice* option = host_.controls().methods[static_cast<std::size_t>(method)].option;
     return jobValues(*row, option != nullptr ? option->GetSelection() : 0);
 }
 
 void DownloadControls::onDownload(wxCommandEvent&) {
-    if (dialog_.worker().isBusy() || dialog_.vendorPage() == FennickDialog::kVendorComPort) {
+    if (host_.workerBusy() || host_.onPortPage()) {
         return;
     }
-    const int method = dialog_.methodIndex();
+    const int method = host_.methodIndex();
     const MethodRow* row = methodAt(method);
     if (row == nullptr) {
         return;
     }
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     const std::vector<std::string> gangPorts = gangPortsOrNone();
     if (refusedForLackOfPort(gangPorts)) {
         return;
     }
     const JobValues values = currentJobValues(method);
-    dialog_.startWorkerJob(worker::RunJob{
+    host_.startWorkerJob(worker::RunJob{
         makeJobRequest(JobKind::Download, *row, jobPorts(gangPorts),
                        fromWx(c.methods[static_cast<std::size_t>(method)].fileName->GetValue()),
                        values.mode, values.rom)});
@@ -74,7 +71,7 @@ void DownloadControls::onDownload(wxCommandEvent&) {
 
 void DownloadControls::onErase(int method) {
     const MethodRow* row = methodAt(method);
-    if (dialog_.worker().isBusy() || row == nullptr) {
+    if (host_.workerBusy() || row == nullptr) {
         return;
     }
     // The worker writes the erase line ("Erase SPI FLASH ROM. [XILINX:SPI Direct]") and
@@ -93,37 +90,32 @@ void DownloadControls::onErase(int method) {
                   tr("Erase the whole %s flash on each of the %d ticked adapters? Everything on "
                      "them is lost."),
                   rom, static_cast<int>(gangPorts.size()));
-    const bool confirmed =
-        dialog_.confirmErase
-            ? dialog_.confirmErase(question)
-            : wxMessageBox(question, tr("ERASE"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                           &dialog_) == wxYES;
-    if (!confirmed) {
+    if (!host_.askToErase(question)) {
         return;
     }
-    dialog_.startWorkerJob(worker::RunJob{makeJobRequest(JobKind::Erase, *row, jobPorts(gangPorts),
-                                                         std::string(), values.mode, values.rom)});
+    host_.startWorkerJob(worker::RunJob{makeJobRequest(JobKind::Erase, *row, jobPorts(gangPorts),
+                                                       std::string(), values.mode, values.rom)});
 }
 
 void DownloadControls::onDetectChain(wxCommandEvent&) {
-    if (dialog_.worker().isBusy()) {
+    if (host_.workerBusy()) {
         return;
     }
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     // The port page's table goes to its own box while the detection runs (the pages cannot
     // change meanwhile); the window puts the page's target back when it ends.
-    wxTextCtrl* const before = dialog_.logManager().infoBox();
-    if (dialog_.vendorPage() == FennickDialog::kVendorComPort) {
-        dialog_.logManager().setInfoBox(c.portInfo);
+    wxTextCtrl* const before = host_.infoBox();
+    if (host_.onPortPage()) {
+        host_.setInfoBox(c.portInfo);
     }
-    if (!dialog_.startWorkerJob(worker::RunJob{detectRequest(jobPorts(gangPortsOrNone()))})) {
-        dialog_.logManager().setInfoBox(before);
+    if (!host_.startWorkerJob(worker::RunJob{detectRequest(jobPorts(gangPortsOrNone()))})) {
+        host_.setInfoBox(before);
     }
 }
 
 std::vector<std::string> DownloadControls::gangPortsOrNone() const {
     // A gang of one is the ordinary job on the checked port, exactly as without "Gang".
-    std::vector<std::string> ports = dialog_.portPage().gangPorts();
+    std::vector<std::string> ports = host_.gangPorts();
     if (ports.size() < 2) {
         ports.clear();
     }
@@ -135,20 +127,19 @@ std::vector<std::string> DownloadControls::jobPorts(
     if (!gangPorts.empty()) {
         return gangPorts;
     }
-    return {fromWx(dialog_.controls().openPortName->GetValue())};
+    return {fromWx(host_.controls().openPortName->GetValue())};
 }
 
 void DownloadControls::onRomTypeChosen(int method) {
-    if (dialog_.worker().isBusy()) {
+    if (host_.workerBusy()) {
         return;
     }
-    dialog_.logManager().setInfoBox(
-        dialog_.controls().methods[static_cast<std::size_t>(method)].info);
+    host_.setInfoBox(host_.controls().methods[static_cast<std::size_t>(method)].info);
 }
 
 void DownloadControls::onStop(wxCommandEvent&) {
-    if (dialog_.worker().isBusy()) {
-        dialog_.worker().requestStop();
+    if (host_.workerBusy()) {
+        host_.stopWorkerJob();
     }
 }
 
@@ -168,7 +159,7 @@ const wxColour& DownloadControls::verdictColour(Verdict::Kind kind) {
 }
 
 bool DownloadControls::refusedForLackOfPort(const std::vector<std::string>& gangPorts) {
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     if (!gangPorts.empty() || !c.openPortName->GetValue().IsEmpty()) {
         return false;
     }
@@ -178,7 +169,7 @@ bool DownloadControls::refusedForLackOfPort(const std::vector<std::string>& gang
 }
 
 void DownloadControls::jobFinished(const Verdict& verdict) {
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     c.stop->Hide();
     c.verdict->SetForegroundColour(verdictColour(verdict.kind));
     c.verdict->SetLabelText(wxString::FromUTF8(verdict.text));

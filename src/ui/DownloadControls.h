@@ -12,7 +12,7 @@
 
 namespace fennick {
 
-class FennickDialog;
+class DownloadControlsHost;
 
 // The job arguments a page's settings give (mode: the download mode of a method that has
 // several, else 0; rom: the chosen ROM, none for methods without one).
@@ -24,7 +24,7 @@ struct JobValues {
 // DOWNLOAD, the ERASE buttons, the ROM type choices, the "Detect Chain" buttons and STOP.
 class DownloadControls {
   public:
-    explicit DownloadControls(FennickDialog& dialog);
+    explicit DownloadControls(DownloadControlsHost& host);
 
     // The job values of a method from the position chosen in its page's option choice
     // (its mode or its ROM type; ignored for pages without one).
@@ -58,7 +58,7 @@ class DownloadControls {
     // the reason in the status line; no job runs.
     bool refusedForLackOfPort(const std::vector<std::string>& gangPorts);
 
-    FennickDialog& dialog_;
+    DownloadControlsHost& host_;
 };
 
 }  // namespace fennick

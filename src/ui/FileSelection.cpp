@@ -8,15 +8,14 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include "app/FennickDialog.h"
-#include "app/MyThread.h"
-#include "app/WxText.h"
 #include "jobs/MethodTable.h"
 #include "link/RomTypes.h"
+#include "ui/PageHosts.h"
+#include "ui/WxText.h"
 
 namespace fennick {
 
-FileSelection::FileSelection(FennickDialog& dialog) : dialog_(dialog) {
+FileSelection::FileSelection(FileSelectionHost& host) : host_(host) {
     showDialog = [](wxFileDialog& fileDialog, wxString& path) {
         if (fileDialog.ShowModal() != wxID_OK) {
             return false;
@@ -24,10 +23,9 @@ FileSelection::FileSelection(FennickDialog& dialog) : dialog_(dialog) {
         path = fileDialog.GetPath();
         return true;
     };
-    const int methods = static_cast<int>(dialog_.controls().methods.size());
+    const int methods = static_cast<int>(host_.controls().methods.size());
     for (int method = 0; method < methods; ++method) {
-        const FennickDialog::MethodPage& page =
-            dialog_.controls().methods[static_cast<std::size_t>(method)];
+        const MethodPageControls& page = host_.controls().methods[static_cast<std::size_t>(method)];
         page.select->Bind(wxEVT_BUTTON, [this, method](wxCommandEvent&) { choose(method); });
         if (page.fileInfo != nullptr) {
             page.fileInfo->Bind(wxEVT_BUTTON,
@@ -38,16 +36,16 @@ FileSelection::FileSelection(FennickDialog& dialog) : dialog_(dialog) {
 
 void FileSelection::choose(int method) {
     const MethodRow* row = methodAt(method);
-    if (row == nullptr || method >= static_cast<int>(dialog_.controls().methods.size()) ||
-        dialog_.worker().isBusy()) {
+    if (row == nullptr || method >= static_cast<int>(host_.controls().methods.size()) ||
+        host_.workerBusy()) {
         return;
     }
-    wxFileDialog& fileDialog = dialog_.fileDialog();
+    wxFileDialog& fileDialog = host_.fileDialog();
     // Filter lists are not translated: the patterns must stay as they are.
     fileDialog.SetWildcard(wxString::FromUTF8(row->fileFilter));
     // The dialog opens where the page's file is; with no file yet, where the last one was
     // chosen.
-    wxTextCtrl* field = dialog_.controls().methods[static_cast<std::size_t>(method)].fileName;
+    wxTextCtrl* field = host_.controls().methods[static_cast<std::size_t>(method)].fileName;
     const wxFileName current(field->GetValue());
     if (!field->GetValue().IsEmpty() && current.IsAbsolute() && wxDirExists(current.GetPath())) {
         fileDialog.SetDirectory(current.GetPath());
@@ -63,12 +61,11 @@ void FileSelection::choose(int method) {
 
 void FileSelection::showFileInfo(int method) {
     const MethodRow* row = methodAt(method);
-    if (row == nullptr || method >= static_cast<int>(dialog_.controls().methods.size()) ||
-        dialog_.worker().isBusy()) {
+    if (row == nullptr || method >= static_cast<int>(host_.controls().methods.size()) ||
+        host_.workerBusy()) {
         return;
     }
-    const FennickDialog::MethodPage& page =
-        dialog_.controls().methods[static_cast<std::size_t>(method)];
+    const MethodPageControls& page = host_.controls().methods[static_cast<std::size_t>(method)];
     RomType rom;
     if (row->rom != RomFamily::None && page.option != nullptr) {
         rom = jobRomType(*row, page.option->GetSelection());
@@ -78,8 +75,8 @@ void FileSelection::showFileInfo(int method) {
     // The box shows this file's description alone; the worker writes it there (the page
     // cannot change while it reads).
     page.info->Clear();
-    dialog_.logManager().setInfoBox(page.info);
-    dialog_.startWorkerJob(worker::RunJob{request});
+    host_.setInfoBox(page.info);
+    host_.startWorkerJob(worker::RunJob{request});
 }
 
 }  // namespace fennick

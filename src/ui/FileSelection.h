@@ -9,13 +9,13 @@ class wxFileDialog;
 
 namespace fennick {
 
-class FennickDialog;
+class FileSelectionHost;
 
 // The "..." buttons of the method pages (the shared file dialog with the page's filters)
 // and their "File Info" buttons.
 class FileSelection {
   public:
-    explicit FileSelection(FennickDialog& dialog);
+    explicit FileSelection(FileSelectionHost& host);
 
     // Shows the dialog and answers whether the user confirmed, with the chosen file's
     // full path. Replaceable so the window can be driven without a modal dialog.
@@ -31,7 +31,7 @@ class FileSelection {
     void showFileInfo(int method);
 
   private:
-    FennickDialog& dialog_;
+    FileSelectionHost& host_;
 };
 
 }  // namespace fennick

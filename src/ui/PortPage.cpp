@@ -7,14 +7,13 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "app/FennickDialog.h"
-#include "app/MyThread.h"
-#include "app/WxText.h"
+#include "ui/PageHosts.h"
+#include "ui/WxText.h"
 
 namespace fennick {
 
-PortPage::PortPage(FennickDialog& dialog) : dialog_(dialog) {
-    const FennickDialog::Controls& c = dialog_.controls();
+PortPage::PortPage(PortPageHost& host) : host_(host) {
+    const WindowControls& c = host_.controls();
     c.refreshPortList->Bind(wxEVT_BUTTON, &PortPage::onRefresh, this);
     c.portList->Bind(wxEVT_CHOICE, &PortPage::onPortSelected, this);
     c.portName->Bind(wxEVT_TEXT, &PortPage::onPortNameChanged, this);
@@ -25,12 +24,12 @@ PortPage::PortPage(FennickDialog& dialog) : dialog_(dialog) {
 }
 
 void PortPage::onGangToggled(wxCommandEvent&) {
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     c.gangPorts->Enable(c.gang->GetValue());
 }
 
 std::vector<std::string> PortPage::gangPorts() const {
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     std::vector<std::string> ports;
     if (!c.gang->GetValue()) {
         return ports;
@@ -54,17 +53,17 @@ const wxColour& PortPage::badColour() {
 }
 
 void PortPage::onRefresh(wxCommandEvent&) {
-    if (dialog_.worker().isBusy()) {
+    if (host_.workerBusy()) {
         return;
     }
     // Written before the post so it stands above the worker's first line.
-    dialog_.logManager().writeLog("PortList", true);
-    dialog_.worker().post(worker::ListPorts{});
+    host_.writeLogLine("PortList");
+    host_.postCommand(worker::ListPorts{});
 }
 
 void PortPage::onPortSelected(wxCommandEvent&) {
-    const FennickDialog::Controls& c = dialog_.controls();
-    if (dialog_.worker().isBusy() || c.portList->GetCount() == 0) {
+    const WindowControls& c = host_.controls();
+    if (host_.workerBusy() || c.portList->GetCount() == 0) {
         return;
     }
     const wxString chosen = c.portList->GetStringSelection();
@@ -74,8 +73,7 @@ void PortPage::onPortSelected(wxCommandEvent&) {
         setRadiosOff();
         updateDetectButton();
     }
-    dialog_.logManager().writeLog(
-        "Communication Port [" + fromWx(c.portName->GetValue()) + "] Selected.", true);
+    host_.writeLogLine("Communication Port [" + fromWx(c.portName->GetValue()) + "] Selected.");
 }
 
 void PortPage::onPortNameChanged(wxCommandEvent& event) {
@@ -84,22 +82,22 @@ void PortPage::onPortNameChanged(wxCommandEvent& event) {
 }
 
 void PortPage::onCheck(wxCommandEvent&) {
-    if (dialog_.worker().isBusy()) {
+    if (host_.workerBusy()) {
         return;
     }
-    dialog_.worker().post(worker::CheckPort{fromWx(dialog_.controls().portName->GetValue())});
+    host_.postCommand(worker::CheckPort{fromWx(host_.controls().portName->GetValue())});
 }
 
 void PortPage::clearList() {
-    dialog_.controls().portList->Clear();
+    host_.controls().portList->Clear();
 }
 
 void PortPage::addPort(const wxString& name) {
-    dialog_.controls().portList->Append(name);
+    host_.controls().portList->Append(name);
 }
 
 void PortPage::scanFinished() {
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     c.openPortName->Clear();
     setRadiosOff();
     const unsigned count = c.portList->GetCount();
@@ -115,7 +113,7 @@ void PortPage::scanFinished() {
 }
 
 void PortPage::showCheckResult(const wxString& name, bool good) {
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     if (good) {
         // A good port joins the gang list, ticked; it stays there for later gangs.
         int entry = c.gangPorts->FindString(name, true);
@@ -136,16 +134,16 @@ void PortPage::showCheckResult(const wxString& name, bool good) {
 
 void PortPage::updateDetectButton() {
     // The port page detects on the port a check has accepted, and only there.
-    const FennickDialog::Controls& c = dialog_.controls();
+    const WindowControls& c = host_.controls();
     c.portDetectChain->Enable(!c.openPortName->GetValue().IsEmpty());
 }
 
 void PortPage::setRadiosOff() {
-    dialog_.controls().portNone->SetValue(true);
+    host_.controls().portNone->SetValue(true);
 }
 
 void PortPage::setPortNameBackground(const wxColour& colour) {
-    wxTextCtrl* field = dialog_.controls().portName;
+    wxTextCtrl* field = host_.controls().portName;
     field->SetBackgroundColour(colour);
     field->Refresh();
 }

@@ -8,14 +8,14 @@
 
 namespace fennick {
 
-class FennickDialog;
+class PortPageHost;
 
 // The "COM PORT" page: the port list, the port check and their colours. The click
 // handlers post worker commands; the worker's results come back through the log sink
 // and land in the methods below, on the window's thread.
 class PortPage {
   public:
-    explicit PortPage(FennickDialog& dialog);
+    explicit PortPage(PortPageHost& host);
 
     // Window thread, called in order with the worker's log lines.
     void clearList();
@@ -42,7 +42,7 @@ class PortPage {
     void setRadiosOff();
     void setPortNameBackground(const wxColour& colour);
 
-    FennickDialog& dialog_;
+    PortPageHost& host_;
 };
 
 }  // namespace fennick

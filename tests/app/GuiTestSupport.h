@@ -22,7 +22,7 @@
 
 #include "app/FennickDialog.h"
 #include "app/MyThread.h"
-#include "app/WxText.h"
+#include "ui/WxText.h"
 
 namespace fennick::test {
 
