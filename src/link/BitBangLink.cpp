@@ -77,17 +77,6 @@ LinkFailure BitBangLink::failureAfterShortRead() const {
                                                                    : LinkFailure::NoReply;
 }
 
-void BitBangLink::appendCommand(std::uint8_t code) {
-    if (failed()) {
-        return;
-    }
-    frame_[static_cast<std::size_t>(fill_)] = code;
-    ++fill_;
-    if (fill_ >= kMaxFrameLength) {
-        sendFrame();
-    }
-}
-
 void BitBangLink::sendFrame() {
     if (fill_ <= kFrameHeaderSize) {
         return;
