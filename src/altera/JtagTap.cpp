@@ -50,27 +50,6 @@ const char* JtagTap::stateName(jtag::TapState state) {
     return kStateNames[index < kUndefinedStateName ? index : kUndefinedStateName];
 }
 
-void JtagTap::setPin(int signal, int level) {
-    switch (signal) {
-        case jtag::kTdi:
-            pins_.setTdi(level != 0);
-            break;
-        case jtag::kTms:
-            pins_.setTms(level != 0);
-            break;
-        case jtag::kTck:
-            pins_.setTck(level != 0);
-            break;
-        default:  // TDO is an input; anything else is no signal of ours
-            break;
-    }
-}
-
-void JtagTap::pulseTCK() {
-    pins_.setTck(true);
-    pins_.setTck(false);
-}
-
 jtag::TapState JtagTap::tapStep(int tms) {
     setPin(jtag::kTms, tms);
     pulseTCK();

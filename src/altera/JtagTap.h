@@ -39,8 +39,26 @@ class JtagTap {
 
     void setLog(LogSink* log) { log_ = log; }
 
-    void setPin(int signal, int level);
-    void pulseTCK();
+    // Inline, like the pin driver's calls: a configuration makes three of them per bit.
+    void setPin(int signal, int level) {
+        switch (signal) {
+            case jtag::kTdi:
+                pins_.setTdi(level != 0);
+                break;
+            case jtag::kTms:
+                pins_.setTms(level != 0);
+                break;
+            case jtag::kTck:
+                pins_.setTck(level != 0);
+                break;
+            default:  // TDO is an input; anything else is no signal of ours
+                break;
+        }
+    }
+    void pulseTCK() {
+        pins_.setTck(true);
+        pins_.setTck(false);
+    }
     // Samples TDO (one round trip: the pending commands go with it).
     bool readTdo() { return pins_.readTdo(); }
     jtag::TapState tapStep(int tms);

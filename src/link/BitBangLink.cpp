@@ -77,17 +77,6 @@ LinkFailure BitBangLink::failureAfterShortRead() const {
                                                                    : LinkFailure::NoReply;
 }
 
-void BitBangLink::appendCommand(std::uint8_t code) {
-    if (failed()) {
-        return;
-    }
-    frame_[static_cast<std::size_t>(fill_)] = code;
-    ++fill_;
-    if (fill_ >= kMaxFrameLength) {
-        sendFrame();
-    }
-}
-
 void BitBangLink::sendFrame() {
     if (fill_ <= kFrameHeaderSize) {
         return;
@@ -99,9 +88,13 @@ void BitBangLink::sendFrame() {
     frame_[0] = static_cast<std::uint8_t>(fill_);
     frame_[1] = kBitBangLetter;
     const std::size_t length = static_cast<std::size_t>(fill_);
-    for (std::size_t i = kFrameHeaderSize; i < length; ++i) {
-        if (frame_[i] == pin::kTckHigh || frame_[i] == pin::kTckLow) {
-            tckHigh_ = frame_[i] == pin::kTckHigh;
+    // The frame's last TCK command is the level it leaves; it is nearly always among the
+    // last few commands (every clock pulse ends with one), so look from the end.
+    for (std::size_t i = length; i > kFrameHeaderSize; --i) {
+        const std::uint8_t code = frame_[i - 1];
+        if (code == pin::kTckHigh || code == pin::kTckLow) {
+            tckHigh_ = code == pin::kTckHigh;
+            break;
         }
     }
     fill_ = kFrameHeaderSize;

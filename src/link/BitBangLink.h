@@ -83,7 +83,17 @@ class BitBangLink {
     // are then dropped).
     BitBangLink(SerialPort* port, LogSink* log, BitBangVariant variant);
 
-    void appendCommand(std::uint8_t code);
+    // Inline: the engines call it once per pin change, millions of times in a configuration.
+    void appendCommand(std::uint8_t code) {
+        if (failed()) {
+            return;
+        }
+        frame_[static_cast<std::size_t>(fill_)] = code;
+        ++fill_;
+        if (fill_ >= kMaxFrameLength) {
+            sendFrame();
+        }
+    }
     void sendFrame();
     int readTDOBit();
     void sendStartCode();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "link/BitBangLink.h"
 #include "log/RecordingSink.h"
@@ -215,6 +216,60 @@ TEST_F(LinkFixture, AStopHaltsTheEnginesLoopsButTheLinkStillSends) {
     link.sendEndCode();
     EXPECT_EQ(port.writes().size(), 1u);
     EXPECT_EQ(link.failure(), LinkFailure::None);
+}
+
+// The TCK level a frame leaves is its last TCK command's, wherever that stands in the frame;
+// a frame without one keeps the level before it. After a stop, the link sends one frame that
+// brings TCK low exactly when the frames sent left it high.
+TEST_F(LinkFixture, TheLastTckCommandOfEachFrameDecidesTheLevelAStopTidiesUp) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> frames;
+        bool tckHigh;
+    };
+    const std::vector<std::uint8_t> fullOfTdi(253, pin::kTdiHigh);
+    std::vector<std::uint8_t> highThenFullOfTdi = fullOfTdi;
+    highThenFullOfTdi.front() = pin::kTckHigh;
+    const std::vector<Case> cases = {
+        {"nothing sent", {}, false},
+        {"high last", {{pin::kTckLow, pin::kTckHigh}}, true},
+        {"low last", {{pin::kTckHigh, pin::kTckLow}}, false},
+        {"high, then other pins", {{pin::kTckHigh, pin::kTdiLow, pin::kTmsHigh}}, true},
+        {"high first in a full frame", {highThenFullOfTdi}, true},
+        {"a later frame without TCK keeps it high",
+         {{pin::kTckHigh}, fullOfTdi, {pin::kTmsLow}},
+         true},
+        {"a later frame brings it low",
+         {{pin::kTckHigh}, {pin::kTdiHigh, pin::kTckLow, pin::kTdiLow}},
+         false},
+        {"only other pins", {{pin::kTdiHigh, pin::kTmsHigh}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.clearRecord();
+        port.setResponder(test::bitBangResponder());
+        StopFlag stop{0};
+        BitBangLink link(&port, &sink, BitBangVariant::altera());
+        link.setStopFlag(&stop);
+        for (const auto& frame : c.frames) {
+            for (const std::uint8_t code : frame) {
+                link.appendCommand(code);
+            }
+            link.sendFrame();
+        }
+        EXPECT_EQ(link.tckHigh(), c.tckHigh);
+        const std::size_t sent = port.writes().size();
+        link.appendCommand(pin::kTckHigh);  // pending only: dropped by the tidying
+        stop.store(1);
+        link.leaveReadyAfterStop();
+        if (c.tckHigh) {
+            ASSERT_EQ(port.writes().size(), sent + 1);
+            EXPECT_EQ(port.writes().back(), (Bytes{0x03, 0x4A, pin::kTckLow}));
+        } else {
+            EXPECT_EQ(port.writes().size(), sent);
+        }
+        EXPECT_FALSE(link.tckHigh());
+    }
 }
 
 TEST_F(LinkFixture, ShortReplyIsATimeoutNotGarbage) {
