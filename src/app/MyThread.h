@@ -3,12 +3,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <wx/thread.h>
-
-#include <optional>
 
 #include "jobs/JobRunner.h"
 #include "platform/AdapterPort.h"
