@@ -15,19 +15,8 @@
 #include "ui/WindowControls.h"
 #include "ui/WorkerCommand.h"
 
-class wxButton;
-class wxCheckBox;
-class wxCheckListBox;
-class wxChoice;
+// The controls' classes are declared with WindowControls.
 class wxFileDialog;
-class wxGauge;
-class wxNotebook;
-class wxPanel;
-class wxRadioButton;
-class wxSpinCtrlDouble;
-class wxStaticBitmap;
-class wxStaticText;
-class wxTextCtrl;
 class wxBookCtrlEvent;
 
 namespace fennick {

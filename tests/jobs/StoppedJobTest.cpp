@@ -73,6 +73,22 @@ struct Case {
     int romType;
 };
 
+// A job of every method but SVF, on files long enough that a stop lands in the middle: the
+// XSVF player in both modes, the streaming writers (`spi`: an Intel HEX image, `rpd`: a raw
+// EPCS image), the JTAG configuration (the fifth case) and VME.
+std::vector<Case> bitBangAndStreamingJobs(const std::string& spi, const std::string& rpd) {
+    return {
+        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kShortBuffer, 0},
+        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kLongBuffer, 0},
+        {MethodId::SpiFlash, spi, 0, 0},
+        {MethodId::SlaveSerial, example("xilinx_slave_serial.bit"), 0, kNoRom},
+        {MethodId::JtagConfiguration, example("altera_jtag.cdf"), 0, kNoRom},
+        {MethodId::Epcs, rpd, 0, 101},
+        {MethodId::PassiveSerial, example("altera_config.rbf"), 0, kNoRom},
+        {MethodId::Vme, example("lattice_jtag.vme"), 0, kNoRom},
+    };
+}
+
 class StoppedJob : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -104,16 +120,7 @@ TEST_F(StoppedJob, EveryMethodStoppedAfterItStartedEndsAsStopped) {
     // Files long enough that the stop lands in the middle of the job.
     const test::ScratchFile spi("design.mcs", test::hexFile(test::patternBytes(8192)));
     const test::ScratchFile rpd("design.rpd", test::patternBytes(60000));
-    const std::vector<Case> cases = {
-        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kShortBuffer, 0},
-        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kLongBuffer, 0},
-        {MethodId::SpiFlash, spi.path(), 'I', 0},
-        {MethodId::SlaveSerial, example("xilinx_slave_serial.bit"), 'H', 0},
-        {MethodId::JtagConfiguration, example("altera_jtag.cdf"), 0, 0},
-        {MethodId::Epcs, rpd.path(), 'L', 101},
-        {MethodId::PassiveSerial, example("altera_config.rbf"), 'M', 0},
-        {MethodId::Vme, example("lattice_jtag.vme"), 0, 0},
-    };
+    const std::vector<Case> cases = bitBangAndStreamingJobs(spi.path(), rpd.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(findMethod(c.method)->cliName) + " " + c.file);
         ASSERT_TRUE(std::filesystem::exists(c.file));
@@ -328,18 +335,12 @@ class StopPointPort : public sim::SimDirectPort {
 TEST(StoppedJobLeavesTheAdapterReady, EveryMethodStoppedAnywhereThenTheNextJobSucceeds) {
     const test::ScratchFile spi("design.mcs", test::hexFile(test::patternBytes(8192)));
     const test::ScratchFile rpd("design.rpd", test::patternBytes(60000));
-    const std::vector<Case> cases = {
-        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kShortBuffer, 0},
-        {MethodId::Xsvf, example("xilinx_jtag.xsvf"), job::kLongBuffer, 0},
-        {MethodId::SpiFlash, spi.path(), 'I', 0},
-        {MethodId::SlaveSerial, example("xilinx_slave_serial.bit"), 'H', 0},
-        {MethodId::JtagConfiguration, example("altera_jtag.cdf"), 0, 0},
-        {MethodId::Epcs, rpd.path(), 'L', 101},
-        {MethodId::PassiveSerial, example("altera_config.rbf"), 'M', 0},
-        {MethodId::Vme, example("lattice_jtag.vme"), 0, 0},
-        {MethodId::Svf, example("jtag_example.svf"), job::kShortBuffer, 0},
-        {MethodId::Svf, example("jtag_example.svf"), job::kLongBuffer, 0},
-    };
+    std::vector<Case> cases = bitBangAndStreamingJobs(spi.path(), rpd.path());
+    cases.insert(cases.end(),
+                 {
+                     {MethodId::Svf, example("jtag_example.svf"), job::kShortBuffer, 0},
+                     {MethodId::Svf, example("jtag_example.svf"), job::kLongBuffer, 0},
+                 });
     // After a stopped job of each kind, the JTAG configuration and the method's own job.
     const Case jtag = cases[4];
     constexpr int kStopPoints = 8;
